@@ -1,0 +1,39 @@
+# Thin wrapper around CMake. `make play` and `make test` are the two entry points.
+JOBS ?= $(shell nproc)
+ARGS ?=
+CMAKE ?= cmake
+
+.PHONY: setup build play test test-sanitized test-libcxx clean format
+
+setup:
+	@bash tools/setup.sh
+
+build: setup
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CMAKE) --build build -j $(JOBS)
+
+play: build
+	./build/blockpuzzle $(ARGS)
+
+test: setup test-sanitized test-libcxx
+
+test-sanitized:
+	@$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DBP_SANITIZE=ON >/dev/null
+	@$(CMAKE) --build build/test -j $(JOBS)
+	@cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
+		ctest --output-on-failure -j $(JOBS)
+
+# The browser toolchain is clang with libc++: keep the game code building there.
+test-libcxx:
+	@CXX=clang++-14 $(CMAKE) -S . -B build/libcxx -DCMAKE_BUILD_TYPE=Debug -DBP_LIBCXX=ON >/dev/null
+	@$(CMAKE) --build build/libcxx -j $(JOBS)
+	@./build/libcxx/blockpuzzle-headless --headless --frames 120 --data-dir build/libcxx/data >/dev/null
+	@echo "libc++ build: ok"
+
+format:
+	@find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The program's command line.
+struct Options {
+    bool headless = false;
+    std::optional<long long> frames;  // stop after this many frames
+    std::optional<std::uint64_t> seed;
+    std::string dataDir;  // empty: the default data directory
+    std::string logFile;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line was understood
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string Usage();
+
+// $XDG_DATA_HOME/blockpuzzle, falling back to ~/.local/share/blockpuzzle.
+std::string DefaultDataDir();
+
+}  // namespace app

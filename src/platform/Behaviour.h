@@ -1,0 +1,105 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Handle.h"
+#include "platform/Math.h"
+#include "platform/Task.h"
+
+namespace eng {
+
+class Object;
+class Engine;
+
+struct PointerEvent {
+    int pointerId = 0;
+    Vec2 position;       // screen point (canvas units)
+    Vec2 pressPosition;  // where the gesture started
+    Vec2 delta;          // movement since the previous event of the gesture
+};
+
+enum PointerEventKind : unsigned {
+    kPointerDown = 1u << 0,
+    kPointerUp = 1u << 1,
+    kBeginDrag = 1u << 2,
+    kDrag = 1u << 3,
+    kEndDrag = 1u << 4,
+};
+
+// A component attached to a scene object. The engine calls the lifecycle hooks:
+//   Awake           on creation (once the object is active in the hierarchy)
+//   OnEnable        each time it becomes enabled and active in the hierarchy
+//   Start           once, before its first Update
+//   Update          each frame
+//   LateUpdate      each frame, after all updates and the frame tasks
+//   OnDisable       each time it stops being enabled and active
+//   OnDestroy       when it or its object is destroyed
+// plus the application events and the rectangle size change of its object.
+class Behaviour : public Tracked {
+public:
+    ~Behaviour() override;
+
+    Object& gameObject() const { return *object_; }
+    Engine& engine() const;
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    template <class T>
+    T* GetBehaviour() const;
+
+    // Frame tasks run on this behaviour; they end with it, or when its object is deactivated.
+    TaskHandle StartTask(Task task);
+    void StopAllTasks();
+
+    // A delayed call of a named operation after scaled seconds; the name is for logs and
+    // cancelling. Dropped when this behaviour is destroyed.
+    void Invoke(const std::string& name, double seconds, std::function<void()> call);
+    void CancelInvoke(const std::string& name);
+    bool IsInvoking(const std::string& name) const;
+
+    // Pointer events this behaviour answers (a mask of PointerEventKind).
+    virtual unsigned pointerEvents() const { return 0; }
+    virtual void OnPointerDown(const PointerEvent&) {}
+    virtual void OnPointerUp(const PointerEvent&) {}
+    virtual void OnBeginDrag(const PointerEvent&) {}
+    virtual void OnDrag(const PointerEvent&) {}
+    virtual void OnEndDrag(const PointerEvent&) {}
+
+protected:
+    Behaviour() = default;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnRectSizeChanged() {}
+
+private:
+    friend class Engine;
+    friend class Object;
+
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool enableNotified_ = false;  // OnEnable delivered and not yet matched by OnDisable
+};
+
+}  // namespace eng
+
+#include "platform/Object.h"
+
+namespace eng {
+template <class T>
+T* Behaviour::GetBehaviour() const {
+    return object_->GetBehaviour<T>();
+}
+}  // namespace eng

@@ -1,0 +1,387 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+
+#include "platform/Application.h"
+#include "platform/Audio.h"
+#include "platform/DrawList.h"
+#include "platform/Haptics.h"
+#include "platform/Input.h"
+#include "platform/Prefs.h"
+#include "platform/Templates.h"
+#include "platform/Tween.h"
+
+namespace eng {
+
+namespace {
+Engine* g_current = nullptr;  // service locator slot for the running engine
+}
+
+Engine& Engine::Current() { return *g_current; }
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+Engine::Engine()
+    : wallClock_([] { return std::chrono::system_clock::now(); }),
+      input_(std::make_unique<PointerInput>(*this)),
+      tweens_(std::make_unique<TweenManager>()),
+      templates_(std::make_unique<Templates>(*this)),
+      prefs_(std::make_unique<Prefs>()),
+      audio_(std::make_unique<NullAudio>()),
+      haptics_(std::make_unique<LoggingHaptics>()),
+      application_(std::make_unique<HeadlessApplication>()),
+      drawList_(std::make_unique<DrawList>()) {
+    previous_ = g_current;
+    g_current = this;
+    Logger::Install(&logger_);
+}
+
+Engine::~Engine() {
+    tasks_.Clear();
+    delayedCalls_.clear();
+    tweens_->Clear();
+    auto roots = this->roots();
+    for (Object* r : roots) DestroyImmediate(*r);
+    CollectGarbage();
+    if (g_current == this) g_current = previous_;
+}
+
+void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) { audio_ = std::move(audio); }
+void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
+void Engine::SetApplication(std::unique_ptr<Application> application) {
+    application_ = std::move(application);
+}
+
+Object& Engine::CreateObject(const std::string& name, Object* parent) {
+    std::unique_ptr<Object> owned(new Object(*this, name));
+    Object& o = *owned;
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(std::move(owned));
+    } else {
+        roots_.push_back(std::move(owned));
+    }
+    return o;
+}
+
+std::vector<Object*> Engine::roots() const {
+    std::vector<Object*> out;
+    for (const auto& r : roots_) out.push_back(r.get());
+    return out;
+}
+
+namespace {
+Object* FindIn(Object& o, const std::string& name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name) return &o;
+    for (int i = 0; i < o.childCount(); ++i) {
+        if (Object* hit = FindIn(*o.child(i), name)) return hit;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Object* Engine::Find(const std::string& name) const {
+    for (const auto& r : roots_) {
+        if (Object* hit = FindIn(*r, name)) return hit;
+    }
+    return nullptr;
+}
+
+// ---- lifecycle ----
+
+void Engine::Register(Behaviour& b) {
+    behaviours_.push_back(&b);
+    if (deferAwake_ > 0) {
+        deferredAwakes_.push_back(Ref<Behaviour>(b));
+        return;
+    }
+    if (b.gameObject().activeInHierarchy()) ActivateBehaviour(b);
+}
+
+void Engine::EndConstruction() {
+    if (--deferAwake_ > 0) return;
+    auto list = std::move(deferredAwakes_);
+    deferredAwakes_.clear();
+    for (auto& ref : list) {
+        if (Behaviour* b = ref.get(); b && b->gameObject().activeInHierarchy()) {
+            ActivateBehaviour(*b);
+        }
+    }
+}
+
+void Engine::ActivateBehaviour(Behaviour& b) {
+    if (!b.IsAlive()) return;
+    if (!b.awoken_) {
+        b.awoken_ = true;
+        b.Awake();
+        if (!b.IsAlive()) return;
+    }
+    if (b.enabled_ && !b.enableNotified_ && b.gameObject().activeInHierarchy()) {
+        b.enableNotified_ = true;
+        b.OnEnable();
+        if (!b.IsAlive()) return;
+    }
+    if (!b.started_) QueueStart(b);
+}
+
+void Engine::DeactivateBehaviour(Behaviour& b) {
+    if (b.enableNotified_) {
+        b.enableNotified_ = false;
+        b.OnDisable();
+    }
+}
+
+void Engine::HierarchyActivated(Object& o) {
+    if (!o.activeSelf_ || o.destroyed()) return;
+    for (size_t i = 0; i < o.behaviours_.size(); ++i) ActivateBehaviour(*o.behaviours_[i]);
+    for (size_t i = 0; i < o.children_.size(); ++i) HierarchyActivated(*o.children_[i]);
+}
+
+void Engine::HierarchyDeactivated(Object& o, bool root) {
+    if (!root && !o.activeSelf_) return;  // was already inactive from here down
+    for (size_t i = 0; i < o.behaviours_.size(); ++i) {
+        Behaviour& b = *o.behaviours_[i];
+        DeactivateBehaviour(b);
+        tasks_.StopAll(b);  // frame tasks end when their object is deactivated
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i) HierarchyDeactivated(*o.children_[i], false);
+}
+
+void Engine::QueueStart(Behaviour& b) {
+    if (b.startQueued_ || b.started_) return;
+    b.startQueued_ = true;
+    pendingStarts_.push_back(Ref<Behaviour>(b));
+}
+
+void Engine::RunPendingStarts() {
+    std::vector<Ref<Behaviour>> waiting;
+    // Starts may create behaviours that want their Start too: run until none is left.
+    while (!pendingStarts_.empty()) {
+        auto batch = std::move(pendingStarts_);
+        pendingStarts_.clear();
+        for (auto& ref : batch) {
+            Behaviour* b = ref.get();
+            if (!b || b->started_) continue;
+            if (!b->isActiveAndEnabled()) {
+                waiting.push_back(ref);
+                continue;
+            }
+            b->started_ = true;
+            b->startQueued_ = false;
+            b->Start();
+        }
+    }
+    pendingStarts_ = std::move(waiting);
+}
+
+void Behaviour::set_enabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (!object_->activeInHierarchy() || !IsAlive()) return;
+    if (enabled) {
+        engine().ActivateBehaviour(*this);
+    } else {
+        engine().DeactivateBehaviour(*this);
+    }
+}
+
+// ---- destruction ----
+
+void Engine::KillBehaviour(Behaviour& b) {
+    if (!b.IsAlive()) return;
+    DeactivateBehaviour(b);
+    if (b.awoken_) b.OnDestroy();
+    tasks_.StopAll(b);
+    std::erase_if(delayedCalls_, [&](const DelayedCall& c) { return c.key == &b; });
+    b.EndLife();
+}
+
+void Engine::KillTree(Object& o) {
+    if (o.destroyed()) return;
+    for (size_t i = 0; i < o.children_.size(); ++i) KillTree(*o.children_[i]);
+    for (size_t i = 0; i < o.behaviours_.size(); ++i) KillBehaviour(*o.behaviours_[i]);
+    o.EndLife();
+}
+
+void Engine::DestroyImmediate(Object& object) {
+    if (object.destroyed()) return;
+    KillTree(object);
+    // Out of the scene now; the memory lives on until the frame ends, so code still running
+    // inside one of its behaviours stays safe.
+    auto& list = object.parent_ ? object.parent_->children_ : roots_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
+    if (it != list.end()) {
+        deadObjects_.push_back(std::move(*it));
+        list.erase(it);
+    }
+}
+
+void Engine::Destroy(Object& object) { endOfFrameDestroys_.push_back(Ref<Object>(object)); }
+
+void Engine::Destroy(Object& object, double seconds) {
+    delayedDestroys_.push_back({Ref<Object>(object), time_.time + seconds});
+}
+
+void Engine::DestroyBehaviour(Behaviour& behaviour) {
+    if (!behaviour.IsAlive()) return;
+    KillBehaviour(behaviour);
+    Object& o = behaviour.gameObject();
+    auto it = std::find_if(o.behaviours_.begin(), o.behaviours_.end(),
+                           [&](const auto& p) { return p.get() == &behaviour; });
+    if (it != o.behaviours_.end()) {
+        deadBehaviours_.push_back(std::move(*it));
+        o.behaviours_.erase(it);
+    }
+}
+
+void Engine::RunDeferredDestroys() {
+    for (auto& d : delayedDestroys_) {
+        if (d.object && time_.time >= d.dueAt) endOfFrameDestroys_.push_back(d.object);
+    }
+    std::erase_if(delayedDestroys_, [&](const DelayedDestroy& d) {
+        return !d.object || time_.time >= d.dueAt;
+    });
+    auto list = std::move(endOfFrameDestroys_);
+    endOfFrameDestroys_.clear();
+    for (auto& ref : list) {
+        if (Object* o = ref.get()) DestroyImmediate(*o);
+    }
+}
+
+void Engine::CollectGarbage() {
+    tasks_.Sweep();
+    std::erase_if(behaviours_, [](Behaviour* b) { return !b->IsAlive(); });
+    deadBehaviours_.clear();
+    deadObjects_.clear();
+}
+
+// ---- delayed calls ----
+
+void Engine::Invoke(Behaviour& target, const std::string& name, double seconds,
+                    std::function<void()> call) {
+    delayedCalls_.push_back({Ref<Behaviour>(target), &target, name, time_.time + seconds,
+                             time_.frameCount, std::move(call)});
+}
+
+void Engine::CancelInvoke(const Behaviour& target, const std::string& name) {
+    std::erase_if(delayedCalls_,
+                  [&](const DelayedCall& c) { return c.key == &target && c.name == name; });
+}
+
+bool Engine::IsInvoking(const Behaviour& target, const std::string& name) const {
+    return std::any_of(delayedCalls_.begin(), delayedCalls_.end(), [&](const DelayedCall& c) {
+        return c.key == &target && c.name == name;
+    });
+}
+
+void Engine::RunDelayedCalls() {
+    std::vector<DelayedCall> due;
+    for (auto it = delayedCalls_.begin(); it != delayedCalls_.end();) {
+        if (it->setFrame < time_.frameCount && time_.time >= it->dueAt) {
+            due.push_back(std::move(*it));
+            it = delayedCalls_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::stable_sort(due.begin(), due.end(),
+                     [](const DelayedCall& a, const DelayedCall& b) { return a.dueAt < b.dueAt; });
+    for (auto& c : due) {
+        if (c.target) c.call();
+    }
+}
+
+// ---- the frame ----
+
+void Engine::Step(float unscaledDelta) {
+    time_.frameCount++;
+    time_.unscaledDeltaTime = unscaledDelta;
+    time_.unscaledTime += unscaledDelta;
+    time_.deltaTime = unscaledDelta * time_.timeScale;
+    time_.time += time_.deltaTime;
+    tasks_.BeginFrame(time_.frameCount, time_.time);
+
+    input_->DispatchQueued();
+    RunPendingStarts();
+    ForEachLive([](Behaviour& b) {
+        if (b.started_) b.Update();
+    });
+    tasks_.ResumeDue();
+    RunDelayedCalls();
+    tweens_->Advance(time_.deltaTime);
+    RunPendingStarts();
+    ForEachLive([](Behaviour& b) {
+        if (b.started_) b.LateUpdate();
+    });
+    RunDeferredDestroys();
+    if (buildDrawList_ || renderer_) {
+        BuildDrawList();
+        if (renderer_) renderer_->Present(*drawList_);
+    }
+    tasks_.ResumeEndOfFrame();
+    prefs_->Tick(Now());
+    CollectGarbage();
+}
+
+const DrawList& Engine::BuildDrawList() {
+    BuildDrawListFrom(*this, *drawList_);
+    return *drawList_;
+}
+
+void Engine::StepFrames(int frames, float delta) {
+    for (int i = 0; i < frames; ++i) Step(delta);
+}
+
+void Engine::StepSeconds(double seconds, float delta) {
+    double end = time_.unscaledTime + seconds - 1e-9;
+    while (time_.unscaledTime < end) Step(delta);
+}
+
+void Engine::SendApplicationPause(bool paused) {
+    ForEachLive([&](Behaviour& b) { b.OnApplicationPause(paused); });
+    if (paused) prefs_->Flush();
+}
+
+void Engine::SendApplicationFocus(bool focused) {
+    ForEachLive([&](Behaviour& b) { b.OnApplicationFocus(focused); });
+    if (!focused) prefs_->Flush();
+}
+
+void Engine::Quit() {
+    if (quitRequested_) return;
+    quitRequested_ = true;
+    ForEachLive([](Behaviour& b) { b.OnApplicationQuit(); });
+    prefs_->Save();
+}
+
+// ---- Behaviour members that need the engine ----
+
+Behaviour::~Behaviour() = default;
+
+Engine& Behaviour::engine() const { return object_->engine(); }
+
+bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && IsAlive() && object_->activeInHierarchy();
+}
+
+TaskHandle Behaviour::StartTask(Task task) {
+    if (!isActiveAndEnabled()) {
+        Log::Error("StartTask on an inactive behaviour of " + object_->name());
+        return {};
+    }
+    return engine().tasks().Start(*this, std::move(task));
+}
+
+void Behaviour::StopAllTasks() { engine().tasks().StopAll(*this); }
+
+void Behaviour::Invoke(const std::string& name, double seconds, std::function<void()> call) {
+    engine().Invoke(*this, name, seconds, std::move(call));
+}
+
+void Behaviour::CancelInvoke(const std::string& name) { engine().CancelInvoke(*this, name); }
+
+bool Behaviour::IsInvoking(const std::string& name) const {
+    return object_->engine().IsInvoking(*this, name);
+}
+
+}  // namespace eng

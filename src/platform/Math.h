@@ -1,0 +1,78 @@
+#pragma once
+#include <cmath>
+#include <string>
+
+namespace eng {
+
+struct Vec2 {
+    float x = 0, y = 0;
+    constexpr Vec2() = default;
+    constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+    constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
+    constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
+    constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
+    constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
+    constexpr Vec2 operator*(Vec2 o) const { return {x * o.x, y * o.y}; }
+    constexpr bool operator==(const Vec2&) const = default;
+    float SqrMagnitude() const { return x * x + y * y; }
+    float Magnitude() const { return std::sqrt(SqrMagnitude()); }
+};
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    constexpr Vec3() = default;
+    constexpr Vec3(float x_, float y_, float z_ = 0) : x(x_), y(y_), z(z_) {}
+    constexpr Vec3(Vec2 v) : x(v.x), y(v.y), z(0) {}
+    constexpr Vec3 operator+(Vec3 o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr Vec3 operator*(Vec3 o) const { return {x * o.x, y * o.y, z * o.z}; }
+    constexpr Vec3 operator/(Vec3 o) const { return {x / o.x, y / o.y, z / o.z}; }
+    constexpr bool operator==(const Vec3&) const = default;
+    constexpr Vec2 xy() const { return {x, y}; }
+    static constexpr Vec3 One() { return {1, 1, 1}; }
+    static Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+};
+
+// Unit quaternion for rotations; the game only turns about the axis facing the viewer (z),
+// but the type is general.
+struct Quat {
+    float x = 0, y = 0, z = 0, w = 1;
+    static constexpr Quat Identity() { return {}; }
+    static Quat AngleAxis(float degrees, Vec3 axis);
+    static Quat Euler(Vec3 degrees);  // z, then x, then y, as scene tools usually apply them
+    Quat operator*(const Quat& o) const;
+    Vec3 Rotate(Vec3 v) const;
+    Quat Inverse() const { return {-x, -y, -z, w}; }
+    float AngleZDegrees() const;  // rotation about z, for 2-D drawing
+    bool operator==(const Quat&) const = default;
+    // Normalised linear interpolation; takes the short way round.
+    static Quat Nlerp(const Quat& a, const Quat& b, float t);
+};
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    constexpr bool operator==(const Color&) const = default;
+    static constexpr Color Rgb(int rr, int gg, int bb, float alpha = 1.0f) {
+        return {rr / 255.0f, gg / 255.0f, bb / 255.0f, alpha};
+    }
+};
+
+// A rectangle in some local space: (x, y) is its lower-left corner.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    Vec2 min() const { return {x, y}; }
+    Vec2 max() const { return {x + width, y + height}; }
+    Vec2 size() const { return {width, height}; }
+    Vec2 center() const { return {x + width / 2, y + height / 2}; }
+    bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+};
+
+inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The host's text form of a pair of numbers, used in log lines: "(94.00, 94.00)".
+std::string ToString(Vec2 v);
+std::string ToString(Vec3 v);
+
+}  // namespace eng

@@ -1,0 +1,50 @@
+#include "platform/Widgets.h"
+
+#include "platform/Engine.h"
+#include "platform/Input.h"
+
+namespace eng {
+
+void Slider::set_value(float v) {
+    v = Clamp01(v);
+    if (v == value_) return;
+    value_ = v;
+    auto listeners = onValueChanged;
+    for (auto& l : listeners) l(v);
+}
+
+void Button::Click() {
+    if (!interactable_ || !isActiveAndEnabled()) return;
+    auto listeners = onClick;  // a listener may change the list
+    Ref<Button> self(this);
+    for (auto& l : listeners) {
+        l();
+        if (!self) return;
+    }
+}
+
+void Button::OnPointerDown(const PointerEvent&) { pressed_ = true; }
+
+void Button::OnPointerUp(const PointerEvent& e) {
+    pressed_ = false;
+    Object* hit = engine().input().Raycast(e.position);
+    if (hit && hit->IsChildOf(gameObject())) Click();
+}
+
+bool TextInput::focused() const { return engine().input().focusedText() == this; }
+void TextInput::OnPointerDown(const PointerEvent&) { engine().input().Focus(this); }
+
+bool Animator::GetBool(const std::string& name) const {
+    auto it = params_.find(name);
+    return it != params_.end() && it->second;
+}
+
+void Animator::SetBool(const std::string& name, bool value) {
+    bool old = GetBool(name);
+    params_[name] = value;
+    if (old == value) return;
+    auto listeners = listeners_;
+    for (auto& l : listeners) l(name, value);
+}
+
+}  // namespace eng

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game needs to build, test and run.
+# Idempotent: only what dpkg reports missing is installed.
+set -euo pipefail
+
+packages=(
+    cmake make g++ pkg-config
+    clang-14 libc++-14-dev libc++abi-14-dev
+    libgtest-dev libgmock-dev
+    nlohmann-json3-dev
+    libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+    libopenal-dev
+    libssl-dev openssl
+    fonts-dejavu-core libfontconfig-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg -s "$p" >/dev/null 2>&1 || ! dpkg -s "$p" | grep -q '^Status: install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
