@@ -18,6 +18,11 @@ struct Vec2 {
     float Magnitude() const { return std::sqrt(SqrMagnitude()); }
 };
 
+struct Vec2Int {
+    int x = 0, y = 0;
+    constexpr bool operator==(const Vec2Int&) const = default;
+};
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
     constexpr Vec3() = default;
