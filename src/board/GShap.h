@@ -1,0 +1,83 @@
+#pragma once
+#include "board/GBlock.h"
+#include "board/Int2dArray.h"
+#include "platform/Engine.h"
+
+class GMatrix;
+class GShapStorage;
+class GShapCreator;
+
+// A draggable piece: a block that rests small in the tray, follows the finger at full size
+// while dragged, previews and performs its drop, turns on a short tap in rotate mode, and
+// can be parked in the storage slot.
+class GShap : public GBlock {
+public:
+    static constexpr float ShapStarScale = 0.4f;
+    static constexpr float UnitScaleOnDrag = 0.9f;
+    static eng::Vec3 gShapOnDragPosition;
+
+    // Template values.
+    eng::Vec2 offsetPosition;
+    int countRotate = 0;
+    eng::Ref<eng::Object> blocksParent;
+    eng::Ref<eng::Object> rotationArrows;
+
+    // State.
+    eng::Vec2 blocksize;
+    eng::Vec2 _position;
+    eng::Vec2 oldPosition;
+    float _deltaClickTime = 0;
+    Int2dArray _oldShapArray;
+    bool _canPlace = true;
+    bool _hasOnlyOneplace = false;
+    bool _onDrag = false;
+    int _currentRotation = 0;
+    eng::Vec2Int _indexOnlyPlace;
+
+    eng::Object& parentRoot() override { return *blocksParent; }
+    const Int2dArray& shapArray() const { return matrix; }
+    eng::Object& rect() const { return gameObject(); }
+    eng::Object& rectBloc() const { return *blocksParent; }
+    eng::Vec2Int indexOnlyPlace() const { return _indexOnlyPlace; }
+    void set_indexOnlyPlace(eng::Vec2Int v) { _indexOnlyPlace = v; }
+    bool hasOnlyOneplace() const { return _hasOnlyOneplace; }
+    void set_hasOnlyOneplace(bool v) { _hasOnlyOneplace = v; }
+    bool rotate() const { return countRotate != 0; }
+    bool hasRotated() const { return _currentRotation != 0; }
+    eng::Vec2 size() const;
+
+    void CreateBlock();
+    void ScaleUnits(float scale);
+    void Rotation();
+    void DeRotation();
+    void CanPlace(bool canPlace);
+    bool ClampPosInRect(eng::Object& rect, eng::Vec2 screenPoint, eng::Vec2& localPoint,
+                        eng::Vec2& clampPos) const;
+    static void ShowRotationWhiteArrows(bool show);
+
+    unsigned pointerEvents() const override {
+        return eng::kPointerDown | eng::kPointerUp | eng::kBeginDrag | eng::kDrag | eng::kEndDrag;
+    }
+    void OnPointerDown(const eng::PointerEvent& e) override;
+    void OnPointerUp(const eng::PointerEvent& e) override;
+    void OnBeginDrag(const eng::PointerEvent& e) override;
+    void OnDrag(const eng::PointerEvent& e) override;
+    void OnEndDrag(const eng::PointerEvent& e) override;
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    static GMatrix& board();
+    static GShapStorage* storage();
+    static GShapCreator* creator();
+    void ResizeBlock();
+    void ScaleOn();
+    void ScaleOf();
+    void StartDragSelection(eng::Vec2 screenPoint);
+    void SmothRotation(int countR);
+    eng::Vec2Int BoardOffsets(eng::Vec2 clampPos) const;
+    bool TryPark(eng::Vec2 screenPoint);
+    bool rotateModeTurnable() const;
+};
