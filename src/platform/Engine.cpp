@@ -291,6 +291,20 @@ void Engine::RunDelayedCalls() {
     }
 }
 
+void Engine::Post(std::function<void()> work) {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(work));
+}
+
+void Engine::RunPosted() {
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(postedMutex_);
+        work.swap(posted_);
+    }
+    for (auto& w : work) w();
+}
+
 // ---- the frame ----
 
 void Engine::Step(float unscaledDelta) {
@@ -308,6 +322,7 @@ void Engine::Step(float unscaledDelta) {
     });
     tasks_.ResumeDue();
     RunDelayedCalls();
+    RunPosted();
     tweens_->Advance(time_.deltaTime);
     RunPendingStarts();
     ForEachLive([](Behaviour& b) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
 //   1. pointer events queued since the last frame
 //   2. pending Start calls
 //   3. Update of every behaviour
-//   4. frame tasks waiting a frame or seconds, due delayed calls, tweens
+//   4. frame tasks waiting a frame or seconds, due delayed calls, posted work, tweens
 //   5. pending Start calls again (behaviours created in 3 and 4)
 //   6. LateUpdate of every behaviour
 //   7. deferred destructions (end of frame and due delayed destructions)
@@ -83,6 +84,10 @@ public:
     void SendApplicationFocus(bool focused);
     void Quit();  // OnApplicationQuit, then the preferences store is saved
     bool quitRequested() const { return quitRequested_; }
+
+    // Work handed back to the main loop, from any thread (completions of asynchronous
+    // services). Runs in the frame, after the due delayed calls.
+    void Post(std::function<void()> work);
 
     // Delayed calls (see Behaviour::Invoke).
     void Invoke(Behaviour& target, const std::string& name, double seconds,
@@ -142,6 +147,7 @@ private:
     void KillBehaviour(Behaviour& b);
     void KillTree(Object& o);
     void RunDelayedCalls();
+    void RunPosted();
     void RunDeferredDestroys();
     void CollectGarbage();
     template <class F>
@@ -156,6 +162,8 @@ private:
     std::vector<Behaviour*> behaviours_;  // creation order; dead ones removed at collection
     std::vector<Ref<Behaviour>> pendingStarts_;
     std::vector<DelayedCall> delayedCalls_;
+    std::mutex postedMutex_;
+    std::vector<std::function<void()>> posted_;
     std::vector<Ref<Object>> endOfFrameDestroys_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<std::unique_ptr<Object>> deadObjects_;  // freed at the end of the frame
