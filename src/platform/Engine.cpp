@@ -10,6 +10,7 @@
 #include "platform/Prefs.h"
 #include "platform/Templates.h"
 #include "platform/Tween.h"
+#include "platform/services/LocalServices.h"
 
 namespace eng {
 
@@ -30,6 +31,7 @@ Engine::Engine()
       haptics_(std::make_unique<LoggingHaptics>()),
       application_(std::make_unique<HeadlessApplication>()),
       drawList_(std::make_unique<DrawList>()) {
+    services_ = std::make_unique<services::LocalServices>([this](std::function<void()> w) { Post(std::move(w)); });
     previous_ = g_current;
     g_current = this;
     Logger::Install(&logger_);
@@ -45,6 +47,9 @@ Engine::~Engine() {
     if (g_current == this) g_current = previous_;
 }
 
+void Engine::SetServices(std::unique_ptr<services::OnlineServices> services) {
+    services_ = std::move(services);
+}
 void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) { audio_ = std::move(audio); }
 void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
 void Engine::SetApplication(std::unique_ptr<Application> application) {

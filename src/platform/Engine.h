@@ -24,6 +24,9 @@ class AudioBackend;
 class Haptics;
 class Application;
 struct DrawList;
+namespace services {
+class OnlineServices;
+}
 
 // Draws a frame's draw list: the window, a browser canvas, or nothing (headless).
 class Renderer {
@@ -106,6 +109,8 @@ public:
     AudioBackend& audio() { return *audio_; }
     Haptics& haptics() { return *haptics_; }
     Application& application() { return *application_; }
+    services::OnlineServices& services() { return *services_; }
+    void SetServices(std::unique_ptr<services::OnlineServices> services);
     void SetAudio(std::unique_ptr<AudioBackend> audio);
     void SetHaptics(std::unique_ptr<Haptics> haptics);
     void SetApplication(std::unique_ptr<Application> application);
@@ -173,6 +178,7 @@ private:
     std::unique_ptr<Templates> templates_;
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<AudioBackend> audio_;
+    std::unique_ptr<services::OnlineServices> services_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<DrawList> drawList_;
