@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Analytics.h"
 #include "platform/Application.h"
 #include "platform/Audio.h"
 #include "platform/DrawList.h"
@@ -30,6 +31,7 @@ Engine::Engine()
       audio_(std::make_unique<NullAudio>()),
       haptics_(std::make_unique<LoggingHaptics>()),
       application_(std::make_unique<HeadlessApplication>()),
+      analytics_(std::make_unique<RecordingAnalytics>()),
       drawList_(std::make_unique<DrawList>()) {
     services_ = std::make_unique<services::LocalServices>([this](std::function<void()> w) { Post(std::move(w)); });
     previous_ = g_current;
@@ -54,6 +56,9 @@ void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) { audio_ = std::move(
 void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
 void Engine::SetApplication(std::unique_ptr<Application> application) {
     application_ = std::move(application);
+}
+void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) {
+    analytics_ = analytics ? std::move(analytics) : std::make_unique<RecordingAnalytics>();
 }
 
 Object& Engine::CreateObject(const std::string& name, Object* parent) {

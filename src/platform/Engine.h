@@ -23,6 +23,7 @@ class Prefs;
 class AudioBackend;
 class Haptics;
 class Application;
+class Analytics;
 struct DrawList;
 namespace services {
 class OnlineServices;
@@ -109,6 +110,8 @@ public:
     AudioBackend& audio() { return *audio_; }
     Haptics& haptics() { return *haptics_; }
     Application& application() { return *application_; }
+    Analytics& analytics() { return *analytics_; }  // a recording one until set
+    void SetAnalytics(std::unique_ptr<Analytics> analytics);  // null: a recording one
     services::OnlineServices& services() { return *services_; }
     void SetServices(std::unique_ptr<services::OnlineServices> services);
     void SetAudio(std::unique_ptr<AudioBackend> audio);
@@ -181,6 +184,7 @@ private:
     std::unique_ptr<services::OnlineServices> services_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Application> application_;
+    std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<DrawList> drawList_;
     Renderer* renderer_ = nullptr;
     bool buildDrawList_ = true;

@@ -1,0 +1,105 @@
+// The analytics facility: the engine's default recording backend and the file backend that
+// appends one JSON object per event.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "analytics-test-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::vector<nlohmann::json> ReadLines(const fs::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+TEST(Analytics, EngineRecordsEventsUntilABackendIsSet) {
+    eng::Engine engine;
+    engine.analytics().Send("af_level_achieved", {{"af_level", "4"}, {"af_score", "9000"}});
+    engine.analytics().Send("af_level_4");
+    auto* recorded = dynamic_cast<eng::RecordingAnalytics*>(&engine.analytics());
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->events.size(), 2u);
+    EXPECT_EQ(recorded->events[0].name, "af_level_achieved");
+    EXPECT_EQ(recorded->events[0].values,
+              (std::map<std::string, std::string>{{"af_level", "4"}, {"af_score", "9000"}}));
+    EXPECT_EQ(recorded->events[1].name, "af_level_4");
+    EXPECT_TRUE(recorded->events[1].values.empty());
+    EXPECT_EQ(recorded->Count("af_level_4"), 1);
+
+    engine.SetAnalytics(nullptr);  // never leaves the engine without a backend
+    ASSERT_NE(dynamic_cast<eng::RecordingAnalytics*>(&engine.analytics()), nullptr);
+    EXPECT_EQ(dynamic_cast<eng::RecordingAnalytics&>(engine.analytics()).events.size(), 0u);
+}
+
+TEST(Analytics, FileBackendAppendsOneJsonObjectPerEvent) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    {
+        eng::FileAnalytics analytics(dir.path());
+        analytics.Send("af_level_achieved", {{"af_level", "1"}, {"af_score", "0"}});
+        analytics.Send("af_level_1");
+    }
+    {
+        eng::FileAnalytics again(dir.path());  // a later run appends
+        again.Send("quote \" and \\ and \n", {{"k", "v"}});
+    }
+    auto lines = ReadLines(dir.path() / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0],
+              nlohmann::json::parse(
+                  R"({"name":"af_level_achieved","values":{"af_level":"1","af_score":"0"}})"));
+    EXPECT_EQ(lines[1], nlohmann::json::parse(R"({"name":"af_level_1","values":{}})"));
+    EXPECT_EQ(lines[2]["name"], "quote \" and \\ and \n");
+    EXPECT_EQ(lines[2]["values"]["k"], "v");
+}
+
+TEST(Analytics, FileBackendSurvivesBadTextAndAnUnwritablePlace) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    eng::FileAnalytics analytics(dir.path());
+    analytics.Send(std::string("bad \xff byte"));  // not UTF-8: written with a replacement
+    auto lines = ReadLines(dir.path() / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["name"], "bad \xEF\xBF\xBD byte");
+
+    // A data directory below a plain file cannot be made: one warning, no throw.
+    eng::Engine engine;
+    std::ofstream(dir.path() / "plain") << "x";
+    eng::FileAnalytics blocked(dir.path() / "plain" / "sub");
+    EXPECT_NO_THROW(blocked.Send("a"));
+    EXPECT_NO_THROW(blocked.Send("b"));
+    int warnings = 0;
+    for (const auto& e : engine.log().entries()) {
+        if (e.level == eng::LogLevel::Warning && e.text.starts_with("analytics: ")) ++warnings;
+    }
+    EXPECT_EQ(warnings, 1);
+}
+
+}  // namespace
