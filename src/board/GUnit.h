@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/Engine.h"
+
+// One unit square of a block. Its look is switched through the SpritInable on its object.
+class GUnit : public eng::Behaviour {
+  public:
+    eng::Object& rect() const { return gameObject(); }
+    // true shows the normal sprite, false the greyed one.
+    void set_disable(bool value);
+    // true highlights the unit, false returns it to the normal sprite.
+    void set_rightPlace(bool value);
+
+  protected:
+    void Start() override;
+};
