@@ -1,4 +1,9 @@
 #pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Audio.h"
 
 namespace eng {
 class Engine;
@@ -6,7 +11,16 @@ class Engine;
 
 namespace app {
 
+struct SceneOptions {
+    bool debug = false;
+    // Recordings by sound name ("Background", "lineWin", "setUnit"); missing ones stay silent.
+    std::map<std::string, std::shared_ptr<const eng::AudioClip>> clips;
+};
+
 // Builds the game's scene in the engine: the canvas, its objects and the templates.
-void BuildScene(eng::Engine& engine);
+void BuildScene(eng::Engine& engine, const SceneOptions& options = {});
+
+// The class state of every part of the game back to a fresh start (one scene per engine).
+void ResetGameStatics();
 
 }  // namespace app

@@ -21,6 +21,7 @@ public:
     int countRotate = 0;
     eng::Ref<eng::Object> blocksParent;
     eng::Ref<eng::Object> rotationArrows;
+    eng::Color unitColor{1, 1, 1, 1};  // the hue of this piece's units
 
     // State.
     eng::Vec2 blocksize;

@@ -1,0 +1,45 @@
+#pragma once
+#include <deque>
+
+#include "platform/Engine.h"
+
+class GShap;
+
+namespace app {
+
+// Plays like a person, through pointer input only: presses a piece, drags it past the drag
+// threshold over a few frames and releases it where its cell (0, 0) lands on a chosen board
+// cell; or parks it in the storage slot, taps it, or clicks a button. One pointer event per
+// frame, so the engine sees a real gesture.
+class Player : public eng::Behaviour {
+public:
+    static constexpr int kDragFrames = 18;  // about 0.3 s: longer than a tap in rotate mode
+
+    void Drop(GShap& piece, eng::Vec2Int cell);
+    void Park(GShap& piece);
+    void Tap(GShap& piece);
+    void Click(eng::Object& target);
+    bool busy() const { return !steps_.empty(); }
+
+    // Where a piece must be released for its cell (0, 0) to land on a board cell.
+    static eng::Vec2 ReleasePointFor(const GShap& piece, eng::Vec2Int cell);
+    static eng::Vec2 ScreenCenter(const eng::Object& o);
+
+protected:
+    void Update() override;
+
+private:
+    enum class Kind { Press, Move, Release };
+    struct Step {
+        Kind kind;
+        eng::Vec2 point;
+    };
+    void Gesture(eng::Vec2 from, eng::Vec2 to, int frames);
+
+    std::deque<Step> steps_;
+};
+
+// Runs frames until the player's gestures are done (and a few more for them to settle).
+void PlayOut(eng::Engine& engine, Player& player, int settleFrames = 2);
+
+}  // namespace app

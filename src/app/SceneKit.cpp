@@ -1,0 +1,59 @@
+#include "app/SceneKit.h"
+
+namespace app::kit {
+
+eng::Object& Node(eng::Object& parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
+                  eng::Vec2 pivot) {
+    eng::Object& o = parent.engine().CreateObject(name, &parent);
+    o.set_pivot(pivot);
+    o.SetSize(size);
+    o.set_localPosition({pos.x, pos.y, 0});
+    return o;
+}
+
+eng::Object& Fill(eng::Object& parent, const std::string& name, float left, float bottom, float right,
+                  float top) {
+    eng::Object& o = parent.engine().CreateObject(name, &parent);
+    o.set_pivot({0, 0});
+    o.SetAnchors({0, 0}, {1, 1}, {left, bottom}, {-right, -top});
+    return o;
+}
+
+eng::Object& Anchored(eng::Object& parent, const std::string& name, eng::Vec2 anchor, eng::Vec2 offset,
+                      eng::Vec2 size, eng::Vec2 pivot) {
+    eng::Object& o = parent.engine().CreateObject(name, &parent);
+    o.set_pivot(pivot);
+    eng::Vec2 lo = offset - size * pivot;
+    o.SetAnchors(anchor, anchor, lo, lo + size);
+    return o;
+}
+
+eng::Image& AddImage(eng::Object& o, const std::string& sprite, eng::Color color, bool raycast) {
+    eng::Image& image = o.AddBehaviour<eng::Image>(sprite, color);
+    image.raycastTarget = raycast;
+    return image;
+}
+
+eng::Label& AddLabel(eng::Object& o, const std::string& text, float size, eng::Color color,
+                     eng::TextAlign align, bool bold) {
+    eng::Label& label = o.AddBehaviour<eng::Label>(text, size, color);
+    label.align = align;
+    label.bold = bold;
+    return label;
+}
+
+eng::Label& TextChild(eng::Object& parent, const std::string& name, const std::string& text, float size,
+                      eng::Color color, bool bold) {
+    eng::Object& o = Fill(parent, name);
+    return AddLabel(o, text, size, color, eng::TextAlign::Center, bold);
+}
+
+eng::Button& AddButton(eng::Object& o, const std::string& sprite, eng::Color color,
+                       std::function<void()> onClick) {
+    AddImage(o, sprite, color, true);
+    eng::Button& button = o.AddBehaviour<eng::Button>();
+    if (onClick) button.AddListener(std::move(onClick));
+    return button;
+}
+
+}  // namespace app::kit

@@ -1,0 +1,267 @@
+#include "board/GShap.h"
+
+#include "board/GMatrix.h"
+#include "board/GShapCreator.h"
+#include "board/GShapStorage.h"
+#include "board/GUnit.h"
+#include "board/RectUtility.h"
+#include "platform/Widgets.h"
+#include "state/GameManager.h"
+#include "ui/AudioManager.h"
+#include "ui/RotationTo.h"
+#include "ui/ScaleTo.h"
+
+eng::Vec3 GShap::gShapOnDragPosition;
+
+namespace {
+constexpr float kGlideDragged = 190.0f;  // fraction of the remaining distance per second
+constexpr float kGlideResting = 10.0f;
+constexpr float kScaleSeconds = 0.1f;
+constexpr float kTapSeconds = 0.2f;
+constexpr float kTurnSeconds = 0.25f;
+constexpr float kSamePoint = 9.9999994e-11f;
+
+bool Same(eng::Vec2 a, eng::Vec2 b) { return (a - b).SqrMagnitude() < kSamePoint; }
+}  // namespace
+
+GMatrix& GShap::board() { return *GMatrix::matrix(); }
+GShapStorage* GShap::storage() { return board().shapStorage.get(); }
+GShapCreator* GShap::creator() { return board().shapCreator.get(); }
+
+eng::Vec2 GShap::size() const {
+    eng::Vec2 s = gameObject().size();
+    eng::Vec3 scale = gameObject().localScale();
+    return {s.x * scale.x, s.y * scale.y};
+}
+
+bool GShap::rotateModeTurnable() const { return GameManager::ShapRotate() && countRotate != 0; }
+
+// ---- start, glide and size ----
+
+void GShap::Start() {
+    if (countRotate != 0) {
+        int n = engine().random().Range(0, countRotate + 1);
+        Int2dArray turned = matrix;
+        for (int k = 0; k < n; ++k) turned = Int2dArray::RotateMatrix(turned);
+        matrix = turned;
+        _oldShapArray = turned;
+        CreateBlock();
+        if (GameManager::ShapRotate() && rotationArrows) rotationArrows->SetActive(true);
+    } else {
+        CreateBlock();
+    }
+    _position = gameObject().position().xy();
+}
+
+void GShap::Update() {
+    float rate = _onDrag ? kGlideDragged : kGlideResting;
+    float t = eng::Clamp01(engine().time().deltaTime * rate);
+    eng::Vec3 here = gameObject().position();
+    eng::Vec3 target{_position.x, _position.y, 0};
+    gameObject().set_position(eng::Vec3::Lerp(here, target, t));
+}
+
+void GShap::CreateBlock() {
+    ResizeBlock();
+    InitCreateUnits();
+    for (auto& unit : gUnits()) {
+        if (!unit) continue;
+        if (auto* image = unit->GetBehaviour<eng::Image>()) image->color = unitColor;
+    }
+}
+
+void GShap::ResizeBlock() {
+    eng::Vec2 cell = board().sizeCell();
+    blocksize = {cell.x * matrix.cols(), cell.y * matrix.rows()};
+    eng::Object& area = rectBloc();
+    area.SetSize(blocksize);
+    eng::Vec2 s = area.size();
+    area.set_localPosition({-s.x / 2, -s.y / 2, 0});
+}
+
+void GShap::ScaleUnits(float scale) {
+    for (auto& unit : gUnits()) {
+        if (unit) unit->gameObject().set_localScale({scale, scale, scale});
+    }
+}
+
+void GShap::ScaleOn() {
+    ScaleTo& s = gameObject().GetOrAddBehaviour<ScaleTo>();
+    s.starScale = gameObject().localScale();
+    s.endScale = eng::Vec3::One();
+    s.duration = kScaleSeconds;
+    s.Reset();
+    ScaleUnits(UnitScaleOnDrag);
+}
+
+void GShap::ScaleOf() {
+    ScaleTo& s = gameObject().GetOrAddBehaviour<ScaleTo>();
+    s.starScale = gameObject().localScale();
+    s.endScale = {ShapStarScale, ShapStarScale, ShapStarScale};
+    s.duration = kScaleSeconds;
+    s.Reset();
+    ScaleUnits(1.0f);
+}
+
+void GShap::CanPlace(bool canPlace) {
+    _canPlace = canPlace;
+    for (auto& unit : gUnits()) {
+        if (unit) unit->set_disable(canPlace);
+    }
+}
+
+// ---- pointer mapping ----
+
+bool GShap::ClampPosInRect(eng::Object& area, eng::Vec2 screenPoint, eng::Vec2& localPoint,
+                           eng::Vec2& clampPos) const {
+    localPoint = area.InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy();
+    eng::Vec2 cell = board().sizeCell();
+    eng::Vec2 p = localPoint + offsetPosition - blocksize / 2 + cell / 2;
+    clampPos = RectUtility::ClampCellInRect(area.rect(), p, cell * -0.5f, blocksize / 2 - cell / 2);
+    return Same(clampPos, p);
+}
+
+eng::Vec2Int GShap::BoardOffsets(eng::Vec2 clampPos) const {
+    GMatrix& b = board();
+    eng::Vec2Int c = b.PositionInPanelToMatrice(clampPos);
+    return {std::min(b.mColumn - matrix.cols(), std::max(0, c.x)),
+            std::min(b.mRow - matrix.rows(), std::max(0, c.y))};
+}
+
+// ---- the drag cycle ----
+
+void GShap::OnPointerDown(const eng::PointerEvent& e) {
+    gameObject().SetAsLastSibling();
+    oldPosition = _position;
+    if (rotateModeTurnable()) {
+        _deltaClickTime = static_cast<float>(engine().time().time);
+    } else {
+        StartDragSelection(e.position);
+    }
+}
+
+void GShap::OnBeginDrag(const eng::PointerEvent& e) {
+    if (rotateModeTurnable()) StartDragSelection(e.position);
+    GShapStorage* slot = storage();
+    if (slot && slot->shap.get() == this) slot->shap.reset();
+}
+
+void GShap::StartDragSelection(eng::Vec2 screenPoint) {
+    _onDrag = true;
+    if (_hasOnlyOneplace) board().SpecifyCell(*this, _indexOnlyPlace.x, _indexOnlyPlace.y);
+    eng::Vec2 localPoint, clampPos;
+    eng::Object& area = board().rectBlock();
+    ClampPosInRect(area, screenPoint, localPoint, clampPos);
+    eng::Vec2 p = localPoint + offsetPosition;
+    _position = area.TransformPoint({p.x, p.y, 0}).xy();
+    ScaleOn();
+    if (rotationArrows) rotationArrows->SetActive(false);
+}
+
+void GShap::OnDrag(const eng::PointerEvent& e) {
+    GMatrix& b = board();
+    eng::Object& area = b.rectBlock();
+    eng::Vec2 localPoint, clampPos;
+    bool inside = ClampPosInRect(area, e.position, localPoint, clampPos);
+    eng::Vec2 p = localPoint + offsetPosition;
+    _position = area.TransformPoint({p.x, p.y, 0}).xy();
+    gShapOnDragPosition = {_position.x, _position.y, 0};
+    if (!_canPlace) return;
+    if (!inside) {
+        b.DeSelectCell();
+        b.DeSelectLine(*this);
+        return;
+    }
+    eng::Vec2Int at = BoardOffsets(clampPos);
+    b.DeSelectCell();
+    b.DeSelectLine(*this);
+    if (b.SelectCell(*this, at.x, at.y)) b.FetchForFullLineOnSelect(*this, at.x, at.y);
+}
+
+void GShap::OnPointerUp(const eng::PointerEvent&) {
+    _onDrag = false;
+    _position = oldPosition;
+    ScaleOf();
+    _deltaClickTime = static_cast<float>(engine().time().time) - _deltaClickTime;
+    if (rotateModeTurnable()) {
+        if (rotationArrows) rotationArrows->SetActive(true);
+        if (_deltaClickTime < kTapSeconds) Rotation();
+    }
+    if (_hasOnlyOneplace) board().DeSpecifyCell();
+}
+
+void GShap::OnEndDrag(const eng::PointerEvent& e) {
+    GMatrix& b = board();
+    b.DeSelectCell();
+    bool couldPlace = _canPlace;
+    _onDrag = false;
+    eng::Vec2 localPoint, clampPos;
+    if (couldPlace && ClampPosInRect(b.rectBlock(), e.position, localPoint, clampPos)) {
+        eng::Vec2Int at = BoardOffsets(clampPos);
+        if (GBlock::CanAdhesion(*b.blockPrincipal, *this, at.x, at.y)) {
+            bool turned = _currentRotation != 0;
+            b.PlaceInBlock(*this, at.x, at.y, false);
+            if (turned) GameManager::set_RotationsLeft(GameManager::RotationsLeft() - 1);
+            AudioManager::play("setUnit");
+            return;
+        }
+    }
+    GShapStorage* slot = storage();
+    if (!slot || slot->shap) return;
+    TryPark(e.position);
+}
+
+bool GShap::TryPark(eng::Vec2 screenPoint) {
+    GShapStorage& slot = *storage();
+    eng::Object& area = *slot.rect;
+    eng::Vec2 u = area.InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy() + offsetPosition;
+    if (!Same(RectUtility::ClampCellInRect(area.rect(), u, {0, 0}), u)) return false;
+    if (GShapCreator* tray = creator()) tray->Remove(*this);
+    slot.shap = eng::Ref<GShap>(this);
+    gameObject().SetParent(&slot.gameObject(), true);
+    eng::Vec2 s = area.size();
+    _position = area.TransformPoint({s.x / 2, s.y / 2, 0}).xy();
+    return true;
+}
+
+// ---- turning ----
+
+void GShap::Rotation() {
+    if (countRotate == 0 || GameManager::RotationsLeft() < 1) return;
+    matrix = Int2dArray::RotateMatrix(matrix);
+    ResizeBlock();
+    RotateBlock();
+    SmothRotation(1);
+    board().FetchIfCanPlaceInBlock(*this);
+    _currentRotation = _currentRotation + 1 > countRotate ? 0 : _currentRotation + 1;
+}
+
+void GShap::DeRotation() {
+    if (countRotate == 0 || _currentRotation == 0) return;
+    matrix = _oldShapArray;
+    ResizeBlock();
+    for (int k = 0; k < countRotate - _currentRotation + 1; ++k) RotateBlock();
+    SmothRotation(-_currentRotation);
+    _currentRotation = 0;
+    board().FetchIfCanPlaceInBlock(*this);
+}
+
+void GShap::SmothRotation(int countR) {
+    RotationTo& turn = gameObject().GetOrAddBehaviour<RotationTo>();
+    turn.rotationEnd = eng::Quat::Identity();
+    turn.rotationStar = eng::Quat::AngleAxis(countR * 90.0f, {0, 0, 1});
+    turn.duration = kTurnSeconds;
+    turn.Reset();
+}
+
+void GShap::ShowRotationWhiteArrows(bool show) {
+    if (!eng::Engine::HasCurrent()) return;
+    for (GShap* piece : eng::Engine::Current().FindAll<GShap>()) {
+        if (piece->countRotate == 0) continue;
+        if (piece->rotationArrows) piece->rotationArrows->SetActive(show);
+        if (!show) {
+            piece->DeRotation();
+            if (GMatrix* b = GMatrix::matrix()) b->FetchIfCanPlaceInBlocks();
+        }
+    }
+}

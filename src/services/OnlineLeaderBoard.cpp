@@ -1,0 +1,132 @@
+#include "services/OnlineLeaderBoard.h"
+
+#include <charconv>
+
+#include "platform/services/OnlineServices.h"
+#include "state/GameManager.h"
+
+using eng::services::ServiceError;
+
+eng::Ref<OnlineLeaderBoard> OnlineLeaderBoard::Instance;
+eng::Event OnlineLeaderBoard::OnServicesReady;
+
+namespace {
+constexpr int kRetryBudget = 3;
+}
+
+std::string OnlineLeaderBoard::ScoreText(double score) {
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, score);
+    return std::string(buf, result.ptr);
+}
+
+void OnlineLeaderBoard::Awake() {
+    if (Instance && Instance.get() != this) {
+        engine().DestroyImmediate(gameObject());
+        return;
+    }
+    Instance = eng::Ref<OnlineLeaderBoard>(this);
+}
+
+void OnlineLeaderBoard::Start() { StartUp(); }
+
+void OnlineLeaderBoard::Restart() { StartUp(); }
+
+void OnlineLeaderBoard::StartUp() {
+    eng::Ref<OnlineLeaderBoard> self(this);
+    InitializeOnlineServices([self] {
+        if (!self) return;
+        self->SignInAnonymously([] { OnServicesReady.Raise(); });
+    });
+}
+
+void OnlineLeaderBoard::InitializeOnlineServices(std::function<void()> next) {
+    std::string environment = GameManager::isDebug() ? "dev" : "production";
+    engine().services().Initialize(environment, [next](std::optional<ServiceError> error) {
+        if (error) eng::Log::Error("Failed to initialize Vandrel Gaming Services: " + error->message);
+        next();
+    });
+}
+
+void OnlineLeaderBoard::SignInAnonymously(std::function<void()> next) {
+    engine().services().SignInAnonymously([next](std::optional<ServiceError> error) {
+        if (error) {
+            bool caught = error->kind == ServiceError::Kind::Authentication ||
+                          error->kind == ServiceError::Kind::Request;
+            eng::Log::Error("Sign-in failed: " + error->message);
+            if (!caught) return;  // an unexpected failure ends the start-up
+        }
+        next();
+    });
+}
+
+void OnlineLeaderBoard::ReportScore(long long score, const std::string& leaderboardID,
+                                    std::function<void()> onReportComplete) {
+    auto& services = engine().services();
+    if (!services.IsSignedIn()) {
+        eng::Log::Info("User not authenticated");
+        return;
+    }
+    services.AddPlayerScore(leaderboardID, static_cast<double>(score),
+                            [onReportComplete](std::optional<ServiceError> error) {
+                                if (error) {
+                                    eng::Log::Error("Failed to report score: " + error->message);
+                                    return;
+                                }
+                                try {
+                                    onReportComplete();
+                                } catch (const std::exception& e) {
+                                    eng::Log::Error(std::string("Failed to report score: ") + e.what());
+                                }
+                            });
+}
+
+void OnlineLeaderBoard::FetchFailed(const std::string& message,
+                                    const std::function<void()>& callbackRetry,
+                                    const std::function<void()>& callbackFail) {
+    if (retries < kRetryBudget) {
+        if (callbackRetry) callbackRetry();
+        retries = retries + 1;
+    } else if (callbackFail) {
+        callbackFail();
+    }
+    eng::Log::Error("Failed to retrieve player score: " + message);
+}
+
+void OnlineLeaderBoard::GetPlayerScore(const std::string& leaderboardID,
+                                       std::function<void(double)> callback,
+                                       std::function<void()> callbackRetry,
+                                       std::function<void()> callbackFail) {
+    auto& services = engine().services();
+    if (!services.IsSignedIn()) {
+        if (retries < kRetryBudget) {
+            StartUp();
+            retries++;
+        } else if (callbackFail) {
+            callbackFail();
+        }
+        eng::Log::Info("User not authenticated");
+        return;
+    }
+    // Ask for the player's own entry, so the answer does not depend on their rank.
+    eng::Ref<OnlineLeaderBoard> self(this);
+    services.GetPlayerEntry(leaderboardID, [self, callback, callbackRetry, callbackFail](
+                                               std::optional<ServiceError> error,
+                                               std::optional<eng::services::ScoreEntry> entry) {
+        if (!self) return;
+        if (error) {
+            self->FetchFailed(error->message, callbackRetry, callbackFail);
+            return;
+        }
+        try {
+            if (!entry) {
+                eng::Log::Info("Player score not found in leaderboard");
+                if (callback) callback(0);
+            } else if (callback) {
+                callback(entry->score);
+            }
+        } catch (const std::exception& e) {
+            self->FetchFailed(e.what(), callbackRetry, callbackFail);
+        }
+    });
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Event.h"
+
+// The leaderboard client: starts the online services, signs the player in anonymously,
+// reports the all-time score and fetches the player's own score, with a retry budget that
+// the caller drives through its callbacks.
+class OnlineLeaderBoard : public eng::Behaviour {
+public:
+    static eng::Ref<OnlineLeaderBoard> Instance;
+    static eng::Event OnServicesReady;
+    int retries = 0;
+
+    void Restart();
+    void InitializeOnlineServices(std::function<void()> next);
+    void SignInAnonymously(std::function<void()> next);
+    void ReportScore(long long score, const std::string& leaderboardID,
+                     std::function<void()> onReportComplete);
+    void GetPlayerScore(const std::string& leaderboardID, std::function<void(double)> callback,
+                        std::function<void()> callbackRetry, std::function<void()> callbackFail);
+
+    // The score as the log shows it: "12.9", "100".
+    static std::string ScoreText(double score);
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    void StartUp();
+    void FetchFailed(const std::string& message, const std::function<void()>& callbackRetry,
+                     const std::function<void()>& callbackFail);
+};
