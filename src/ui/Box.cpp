@@ -1,0 +1,11 @@
+#include "ui/Box.h"
+
+void Box::Update() {
+    if (isOpen != 1) return;
+    if (eng::Animator* a = animator()) a->SetBool("isOpenBool", true);
+}
+
+eng::Animator* Box::animator() const {
+    if (auto* own = GetBehaviour<eng::Animator>()) return own;
+    return gameObject().GetBehaviourInChildren<eng::Animator>(true);
+}

@@ -1,0 +1,3 @@
+#include "ui/EndGame.h"
+
+EndGame::~EndGame() = default;
