@@ -122,6 +122,10 @@ void Engine::EndConstruction() {
 void Engine::ActivateBehaviour(Behaviour& b) {
     if (!b.IsAlive()) return;
     if (!b.awoken_) {
+        if (deferAwake_ > 0) {  // a tree is still being built: wake with the rest of it
+            deferredAwakes_.push_back(Ref<Behaviour>(b));
+            return;
+        }
         b.awoken_ = true;
         b.Awake();
         if (!b.IsAlive()) return;
@@ -200,6 +204,7 @@ void Behaviour::set_enabled(bool enabled) {
 void Engine::KillBehaviour(Behaviour& b) {
     if (!b.IsAlive()) return;
     DeactivateBehaviour(b);
+    if (!b.IsAlive()) return;  // its OnDisable destroyed it already
     if (b.awoken_) b.OnDestroy();
     tasks_.StopAll(b);
     std::erase_if(delayedCalls_, [&](const DelayedCall& c) { return c.key == &b; });
@@ -208,8 +213,27 @@ void Engine::KillBehaviour(Behaviour& b) {
 
 void Engine::KillTree(Object& o) {
     if (o.destroyed()) return;
-    for (size_t i = 0; i < o.children_.size(); ++i) KillTree(*o.children_[i]);
-    for (size_t i = 0; i < o.behaviours_.size(); ++i) KillBehaviour(*o.behaviours_[i]);
+    // Hooks may add, remove or destroy children and behaviours (even this object) meanwhile:
+    // walk snapshots until nothing alive is left, so none is skipped. The snapshots stay
+    // valid: what is removed lives on in the dead lists until the frame ends.
+    for (bool again = true; again;) {
+        again = false;
+        for (Object* c : o.children()) {
+            if (c->destroyed()) continue;
+            KillTree(*c);
+            again = true;
+        }
+    }
+    for (bool again = true; again;) {
+        again = false;
+        std::vector<Behaviour*> list;
+        for (const auto& b : o.behaviours_) list.push_back(b.get());
+        for (Behaviour* b : list) {
+            if (!b->IsAlive()) continue;
+            KillBehaviour(*b);
+            again = true;
+        }
+    }
     o.EndLife();
 }
 

@@ -1,0 +1,113 @@
+#pragma once
+// Small fixtures for the engine tests: a behaviour that writes each lifecycle call into a
+// shared journal (so a test can compare whole call orders), hooks to act inside those calls,
+// and a few frame tasks written as plain coroutine functions.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Engine.h"
+
+namespace enginetest {
+
+using Journal = std::vector<std::string>;
+
+// Writes "<tag>.<call>" for every lifecycle call; a hook, when set, runs inside that call.
+class Probe : public eng::Behaviour {
+  public:
+    Probe(Journal& journal, std::string tag) : journal_(&journal), tag_(std::move(tag)) {}
+
+    std::function<void(Probe&)> onAwake, onEnable, onStart, onUpdate, onLateUpdate, onDisable,
+        onDestroy;
+    bool noteFrames = true;  // Update and LateUpdate go to the journal too
+    int updates = 0;
+    int lateUpdates = 0;
+    int starts = 0;
+    int sizeChanges = 0;
+    int value = 0;  // a field a template sets after adding the behaviour
+    int valueAtAwake = -1;
+    int childCountAtAwake = -1;
+
+    const std::string& tag() const { return tag_; }
+    void Note(const std::string& what) { journal_->push_back(tag_ + "." + what); }
+
+  protected:
+    void Awake() override {
+        valueAtAwake = value;
+        childCountAtAwake = gameObject().childCount();
+        Run("Awake", onAwake);
+    }
+    void OnEnable() override { Run("OnEnable", onEnable); }
+    void Start() override {
+        ++starts;
+        Run("Start", onStart);
+    }
+    void Update() override {
+        ++updates;
+        Run(noteFrames ? "Update" : "", onUpdate);
+    }
+    void LateUpdate() override {
+        ++lateUpdates;
+        Run(noteFrames ? "LateUpdate" : "", onLateUpdate);
+    }
+    void OnDisable() override { Run("OnDisable", onDisable); }
+    void OnDestroy() override { Run("OnDestroy", onDestroy); }
+    void OnApplicationPause(bool paused) override { Note(paused ? "Pause" : "Unpause"); }
+    void OnApplicationFocus(bool focused) override { Note(focused ? "Focus" : "Blur"); }
+    void OnApplicationQuit() override { Note("Quit"); }
+    void OnRectSizeChanged() override {
+        ++sizeChanges;
+        Note("SizeChanged");
+    }
+
+  private:
+    void Run(const std::string& what, const std::function<void(Probe&)>& hook) {
+        if (!what.empty()) Note(what);
+        if (hook) {
+            auto copy = hook;  // the hook may destroy this behaviour
+            copy(*this);
+        }
+    }
+
+    Journal* journal_;
+    std::string tag_;
+};
+
+// An object with a probe on it.
+inline Probe& AddProbe(eng::Engine& engine, Journal& journal, const std::string& name,
+                       eng::Object* parent = nullptr) {
+    return engine.CreateObject(name, parent).AddBehaviour<Probe>(journal, name);
+}
+
+// A frame task that notes each step; parameters live in the coroutine frame.
+inline eng::Task NoteAfterFrames(Journal* journal, std::string what, int frames) {
+    for (int i = 0; i < frames; ++i) co_await eng::NextFrame{};
+    journal->push_back(what);
+}
+
+inline eng::Task NoteAfterSeconds(Journal* journal, std::string what, double seconds) {
+    co_await eng::WaitForSeconds(seconds);
+    journal->push_back(what);
+}
+
+inline eng::Task NoteAtEndOfFrame(Journal* journal, std::string what) {
+    co_await eng::EndOfFrame{};
+    journal->push_back(what);
+}
+
+// Frames needed at 1/60 s for a wait of this many scaled seconds to be over.
+inline int FramesFor(double seconds) {
+    int frames = 0;
+    double t = 0;
+    while (t < seconds) {
+        t += static_cast<double>(1.0f / 60.0f);
+        ++frames;
+    }
+    return frames < 1 ? 1 : frames;
+}
+
+}  // namespace enginetest
