@@ -199,4 +199,12 @@ TEST_F(MotionTest, RotationSpinsAboutTheObjectsOwnAxes) {
     EXPECT_NE(object.GetBehaviour<Rotation>(), nullptr);
 }
 
+TEST_F(MotionTest, ALongSpinKeepsAUnitRotation) {
+    object.AddBehaviour<Rotation>().rotation = {33, 71, 90};
+    engine.StepFrames(20000);
+    eng::Quat q = object.localRotation();
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+    EXPECT_NE(q, eng::Quat::Identity());
+}
+
 }  // namespace
