@@ -91,6 +91,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool enableNotified_ = false;  // OnEnable delivered and not yet matched by OnDisable
+    bool sizeChangePending_ = false;
 };
 
 }  // namespace eng

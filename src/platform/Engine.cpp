@@ -117,6 +117,13 @@ void Engine::EndConstruction() {
             ActivateBehaviour(*b);
         }
     }
+    // Rectangles sized while the tree was built are reported once everything is awake.
+    for (auto& ref : list) {
+        Behaviour* b = ref.get();
+        if (!b || !b->sizeChangePending_ || !b->awoken_) continue;
+        b->sizeChangePending_ = false;
+        b->OnRectSizeChanged();
+    }
 }
 
 void Engine::ActivateBehaviour(Behaviour& b) {

@@ -199,7 +199,12 @@ void Object::SizeChanged(Vec2 /*oldSize*/) {
     if (activeInHierarchy()) {
         for (size_t i = 0; i < behaviours_.size(); ++i) {
             Behaviour* b = behaviours_[i].get();
-            if (b->IsAlive() && b->awoken_) b->OnRectSizeChanged();
+            if (!b->IsAlive()) continue;
+            if (b->awoken_) {
+                b->OnRectSizeChanged();
+            } else {
+                b->sizeChangePending_ = true;  // told once it wakes (a tree still being built)
+            }
         }
     }
     for (size_t i = 0; i < children_.size(); ++i) {

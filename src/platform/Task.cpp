@@ -52,7 +52,7 @@ void WaitForSeconds::await_suspend(Task::Handle h) const {
     TaskRecord& r = RecordOf(h);
     r.wait = TaskWait::Seconds;
     r.waitFrame = r.scheduler->frame();
-    r.resumeAt = r.scheduler->time() + seconds;
+    r.resumeAt = r.logicalTime + seconds;
 }
 
 void TaskHandle::await_suspend(Task::Handle awaiting) const {
@@ -90,6 +90,7 @@ TaskHandle TaskScheduler::Start(Behaviour& owner, Task task) {
 
 void TaskScheduler::Resume(const std::shared_ptr<TaskRecord>& record) {
     if (record->finished) return;
+    record->logicalTime = record->wait == TaskWait::Seconds ? record->resumeAt : time_;
     record->wait = TaskWait::None;
     record->running = true;
     record->handle.resume();
@@ -150,13 +151,20 @@ int TaskScheduler::CountFor(const Behaviour& owner) const {
 }
 
 void TaskScheduler::ResumeDue() {
+    constexpr int kMaxStepsPerFrame = 1000;
     std::vector<std::shared_ptr<TaskRecord>> snapshot = tasks_;
     for (const auto& r : snapshot) {
         if (r->finished || r->running) continue;
         bool due = false;
         if (r->wait == TaskWait::NextFrame) due = r->waitFrame < frame_;
         if (r->wait == TaskWait::Seconds) due = r->waitFrame < frame_ && time_ >= r->resumeAt;
-        if (due) Resume(r);
+        for (int steps = 0; due && steps < kMaxStepsPerFrame; ++steps) {
+            double stepTime = r->wait == TaskWait::Seconds ? r->resumeAt : time_;
+            Resume(r);
+            // A following wait that is already over runs now; a zero wait waits a frame.
+            due = !r->finished && r->wait == TaskWait::Seconds && r->resumeAt > stepTime &&
+                  time_ >= r->resumeAt;
+        }
     }
 }
 

@@ -57,6 +57,9 @@ struct TaskRecord {
     TaskWait wait = TaskWait::None;
     std::uint64_t waitFrame = 0;
     double resumeAt = 0;
+    // When the task's current step was due: a seconds wait counts from here, so a chain of
+    // waits keeps its rhythm instead of drifting by the frame's overshoot.
+    double logicalTime = 0;
     std::shared_ptr<TaskRecord> child;
     std::weak_ptr<TaskRecord> parent;
     bool running = false;
@@ -93,7 +96,9 @@ struct EndOfFrame {
 };
 
 // A wait of scaled seconds. The object can be kept and awaited again: every await starts
-// a fresh wait of the same length.
+// a fresh wait of the same length. Waits count from the moment the task's step was due,
+// and a task whose next wait is already over by the end of the phase runs again in the
+// same frame, so short waits in a row keep their total length.
 struct WaitForSeconds {
     double seconds = 0;
     WaitForSeconds() = default;

@@ -1,0 +1,123 @@
+#include "app/AutoPlayer.h"
+
+#include "board/GBlock.h"
+#include "board/GMatrix.h"
+#include "board/GShap.h"
+#include "board/GShapStorage.h"
+#include "state/GameManager.h"
+#include "ui/GameUI.h"
+#include "ui/StartMenu.h"
+
+namespace app {
+
+namespace {
+
+// Lines the drop would complete, and how many of the piece's edges touch a wall or a unit.
+int RateDrop(const Int2dArray& board, const Int2dArray& piece, int x, int y) {
+    Int2dArray after = board.Clone();
+    for (int i = 0; i < piece.x; ++i) {
+        for (int j = 0; j < piece.y; ++j) {
+            if (piece(i, j)) after(x + i, y + j) = 1;
+        }
+    }
+    int lines = 0;
+    for (int c = 0; c < after.x; ++c) {
+        bool full = true;
+        for (int r = 0; r < after.y && full; ++r) full = after(c, r) != 0;
+        lines += full ? 1 : 0;
+    }
+    for (int r = 0; r < after.y; ++r) {
+        bool full = true;
+        for (int c = 0; c < after.x && full; ++c) full = after(c, r) != 0;
+        lines += full ? 1 : 0;
+    }
+    int snug = 0;
+    const int dx[] = {1, -1, 0, 0};
+    const int dy[] = {0, 0, 1, -1};
+    for (int i = 0; i < piece.x; ++i) {
+        for (int j = 0; j < piece.y; ++j) {
+            if (!piece(i, j)) continue;
+            for (int d = 0; d < 4; ++d) {
+                int bx = x + i + dx[d], by = y + j + dy[d];
+                bool wall = bx < 0 || by < 0 || bx >= board.x || by >= board.y;
+                snug += (wall || board(bx, by)) ? 1 : 0;
+            }
+        }
+    }
+    return lines * 100 + snug;
+}
+
+}  // namespace
+
+std::optional<AutoPlayer::Move> AutoPlayer::BestMove() {
+    GMatrix* board = GMatrix::matrix();
+    if (!board) return std::nullopt;
+    const Int2dArray& grid = board->blockPrincipal->matrix;
+    std::optional<Move> best;
+    for (GShap* piece : eng::Engine::Current().FindAll<GShap>()) {
+        if (!piece->_canPlace || piece->_onDrag) continue;
+        const Int2dArray& shape = piece->matrix;
+        for (int x = 0; x + shape.x <= grid.x; ++x) {
+            for (int y = 0; y + shape.y <= grid.y; ++y) {
+                if (!GBlock::CanAdhesion(grid, shape, x, y)) continue;
+                int score = RateDrop(grid, shape, x, y) * 8 + eng::Engine::Current().random().Range(0, 8);
+                if (!best || score > best->score) best = Move{eng::Ref<GShap>(piece), {x, y}, score};
+            }
+        }
+    }
+    return best;
+}
+
+void AutoPlayer::Start() { player_ = &gameObject().GetOrAddBehaviour<Player>(); }
+
+bool AutoPlayer::ClickIfShown(const char* panelName, const char* buttonName) {
+    eng::Object* panel = engine().Find(panelName);
+    if (!panel) return false;
+    eng::Object* card = panel->FindChild("Card");  // dialog buttons sit on the panel's card
+    eng::Object* button = (card ? card : panel)->FindChild(buttonName);
+    if (!button || !button->activeInHierarchy()) return false;
+    auto* b = button->GetBehaviour<eng::Button>();
+    if (!b || !b->interactable()) return false;
+    player_->Click(*button);
+    return true;
+}
+
+void AutoPlayer::Update() {
+    if (!player_ || player_->busy()) return;
+    if (wait_ > 0) {
+        --wait_;
+        return;
+    }
+    wait_ = thinkFrames;
+    GameUI* ui = GameManager::GameUi();
+    if (!ui) return;
+    if (ui->startPanel() && ui->startPanel()->activeInHierarchy()) {
+        if (auto* play = ui->startPanel()->FindChild("PlayButton")) {
+            if (play->GetBehaviour<eng::Button>()->interactable()) player_->Click(*play);
+        }
+        return;
+    }
+    if (ClickIfShown("EndGame", "PlayAgain")) return;
+    for (const char* notice : {"NewScore", "Congrats", "rateUi", "connectionUi", "rewardUi"}) {
+        if (ClickIfShown(notice, "Close")) return;
+    }
+    if (GameManager::GameStart()) PlayRound();
+}
+
+void AutoPlayer::PlayRound() {
+    if (auto move = BestMove(); move && move->piece) {
+        player_->Drop(*move->piece, move->cell);
+        return;
+    }
+    GMatrix* board = GMatrix::matrix();
+    GShapStorage* slot = board ? board->shapStorage.get() : nullptr;
+    if (!slot || slot->shap) return;
+    for (GShap* piece : engine().FindAll<GShap>()) {
+        if (!piece->gameObject().IsChildOf(slot->gameObject())) {
+            player_->Park(*piece);
+            return;
+        }
+    }
+}
+
+}  // namespace app

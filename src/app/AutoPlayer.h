@@ -1,0 +1,38 @@
+#pragma once
+#include <optional>
+
+#include "app/Player.h"
+#include "platform/Engine.h"
+
+class GShap;
+
+namespace app {
+
+// The built-in player of --autoplay: presses play, places pieces with a greedy rule (prefer
+// drops that clear lines, then snug fits), parks a piece when nothing else fits, and starts
+// a new round after game over, so headless runs cover whole rounds. It acts only through
+// the Player's gestures, and every choice comes from the engine's seeded random source.
+class AutoPlayer : public eng::Behaviour {
+public:
+    struct Move {
+        eng::Ref<GShap> piece;
+        eng::Vec2Int cell;
+        int score = 0;
+    };
+    static std::optional<Move> BestMove();
+
+    int thinkFrames = 20;  // pause between moves, so a run looks like play
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    bool ClickIfShown(const char* panelName, const char* buttonName);
+    void PlayRound();
+
+    Player* player_ = nullptr;
+    int wait_ = 0;
+};
+
+}  // namespace app

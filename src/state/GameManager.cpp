@@ -1,0 +1,393 @@
+#include "state/GameManager.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "ads/ADManager.h"
+#include "board/GMatrix.h"
+#include "board/GShap.h"
+#include "platform/Analytics.h"
+#include "platform/Haptics.h"
+#include "platform/Prefs.h"
+#include "services/OnlineLeaderBoard.h"
+#include "state/AESEncryptor.h"
+#include "state/SaveManager.h"
+#include "ui/EndGame.h"
+#include "ui/GameUI.h"
+#include "ui/InGame.h"
+
+eng::Ref<GameManager> GameManager::instant;
+bool GameManager::firstPiecePlaced = false;
+bool GameManager::gameEnded = false;
+bool GameManager::setup = true;
+bool GameManager::bEndConnection = true;
+
+void GameManager::ResetClassState() {
+    firstPiecePlaced = false;
+    gameEnded = false;
+    setup = true;
+    bEndConnection = true;
+}
+
+GameManager& GameManager::instance() { return *instant; }
+bool GameManager::HasInstance() { return static_cast<bool>(instant); }
+eng::Prefs& GameManager::prefs() { return instant->engine().prefs(); }
+
+// ---- lifecycle ----
+
+void GameManager::Awake() {
+    instant = eng::Ref<GameManager>(this);
+    if (gameUi && gameUi->deBugPanel) gameUi->deBugPanel->SetActive(isDebug());
+}
+
+void GameManager::OnEnable() {
+    readySubscription_ = OnlineLeaderBoard::OnServicesReady.Add([self = eng::Ref<GameManager>(this)] {
+        if (self) self->GetScoreFromBE();
+    });
+}
+
+void GameManager::OnDisable() { OnlineLeaderBoard::OnServicesReady.Remove(readySubscription_); }
+
+void GameManager::Start() {
+    engine().haptics().Initialize();
+    engine().set_targetFrameRate(60);
+    ReloadPrefs();
+    _startWait = eng::WaitForSeconds(startDelay);
+    _endWait = eng::WaitForSeconds(endDelay);
+    gameUi->initUI();
+    StartTask(GameLoop());
+}
+
+void GameManager::ReloadPrefs() {
+    set_BestScore(prefs().GetInt("bestScore", 0));
+    set_RotationsLeft(prefs().GetInt("rotationsLeft", 4));
+    vibration = prefs().GetInt("vibration", vibration ? 1 : 0) == 1;
+}
+
+void GameManager::OnApplicationPause(bool paused) { gamePause = paused; }
+
+void GameManager::OnApplicationQuit() {
+    prefs().DeleteKey("UnfocusTime");
+    gameQuit = true;
+    prefs().Save();
+}
+
+// ---- round loop ----
+
+eng::Task GameManager::GameLoop() {
+    while (!gameQuit) {
+        co_await StartTask(RoundStarting());
+        co_await StartTask(RoundPlaying());
+        co_await StartTask(RoundEnding());
+    }
+}
+
+eng::Task GameManager::RoundStarting() {
+    eng::Log::Info("Star Round");
+    while (!gameStart) co_await eng::NextFrame{};
+    ResetAll();
+    co_await _startWait;
+    co_await eng::NextFrame{};
+}
+
+eng::Task GameManager::RoundPlaying() {
+    eng::Log::Info("Playing Round");
+    while (gameStart) {
+        while (gamePause) co_await eng::NextFrame{};
+        co_await eng::NextFrame{};
+    }
+    co_await eng::NextFrame{};
+}
+
+eng::Task GameManager::RoundEnding() {
+    eng::Log::Info("Ending Round");
+    if (gameUi->rotationAnimator && gameUi->rotationAnimator->GetBool("isClicked")) gameUi->Rotation();
+    co_await _endWait;
+    OpenScore();
+    co_await eng::NextFrame{};
+}
+
+int GameManager::RestoredScore() {
+    std::string stored = prefs().GetString("Score", "0");
+    if (stored == "0") return 0;
+    try {
+        return AESEncryptor::DecryptInt(stored);
+    } catch (const std::exception& e) {
+        // A damaged store or another build's key: start from 0 rather than stop the round.
+        eng::Log::Warning(std::string("Stored score cannot be read, starting from 0: ") + e.what());
+        return 0;
+    }
+}
+
+void GameManager::ResetAll() {
+    firstPiecePlaced = false;
+    gameEnded = false;
+    set_Score(RestoredScore());
+    set_allTimeScore(ScoreFromBE);
+    CalculateLevel();
+    eng::Log::Info("ScoreAfterReset : " + std::to_string(Score()));
+    InGame& hud = *gameUi->inGameUI;
+    if (prefs().GetInt("firstSet", 1) == 1) {
+        eng::Log::Info("ResetGuage");
+        hud.ResetGauge();
+    } else {
+        hud.SetGauges();
+    }
+    if (Score() != BestScore()) gameUi->canShowNewScore = true;
+    hud.set__score(Score());
+    matrix->Reset();
+    if (SaveManager* save = SaveManager::instance.get()) save->LoadSave();
+    if (ADManager* ads = ADManager::instance.get()) {
+        ads->FirstAd = true;
+        ads->StartInterstitialAd();
+    }
+    eng::Log::Error("Called");
+}
+
+void GameManager::OpenScore() {
+    gameEnded = true;
+    ADManager* ads = ADManager::instance.get();
+    if (ads) {
+        if (ads->playAgainButton) ads->playAgainButton->set_interactable(false);
+        ads->CurrentLvlAdShown = true;
+    }
+    gameUi->inGameUI->SetEndGameGauge();
+    if (EndGame* end = gameUi->endGameUI.get(); end && end->finalScore) {
+        end->finalScore->text = std::to_string(Score());
+    }
+    gameUi->ShowUi({gameUi->endPanel(), gameUi->inGamePanel()});
+    if (bEndConnection) {
+        GetScoreFromBE();
+    } else if (OnlineLeaderBoard* board = OnlineLeaderBoard::Instance.get()) {
+        board->Restart();
+    }
+}
+
+// ---- controls ----
+
+void GameManager::ReStartLoop() {
+    if (SaveManager* save = SaveManager::instance.get()) save->MakeSave();
+    StopAllTasks();
+    SetStart(false);
+    matrix->Reset();
+    gameUi->initUI();
+    StartTask(GameLoop());
+    RetryLoad();
+}
+
+void GameManager::Pause() {
+    if (gamePause) {
+        engine().set_timeScale(1);
+        gamePause = false;
+    } else {
+        engine().set_timeScale(0);
+        gamePause = true;
+    }
+}
+
+void GameManager::SetStart(bool isStart) { gameStart = isStart; }
+
+void GameManager::ClearData() {
+    prefs().DeleteKey("Score");
+    prefs().DeleteKey("BoardState");
+}
+
+void GameManager::ClearAllData() {
+    if (instant) instant->ClearData();
+}
+
+// ---- counters ----
+
+int GameManager::Score() { return instance()._score; }
+
+void GameManager::set_Score(int value) {
+    GameManager& gm = instance();
+    int d = value - gm._score;
+    if (bEndConnection) set_allTimeScore(gm._allTimeScore + d);
+    gm._score = value;
+    gm._scoreCombo += d;
+    if (ADManager* ads = ADManager::instance.get(); ads && !ads->CurrentLvlAdShown) {
+        ads->currentScoreForAd += d;
+        prefs().SetInt("currentScoreForAd", ads->currentScoreForAd);
+    }
+    prefs().SetString("Score", AESEncryptor::EncryptInt(gm._score));
+}
+
+int GameManager::allTimeScore() { return instance()._allTimeScore; }
+
+void GameManager::set_allTimeScore(int value) {
+    instance()._allTimeScore = value;
+    if (setup || !bEndConnection) return;
+    if (OnlineLeaderBoard* board = OnlineLeaderBoard::Instance.get()) {
+        board->ReportScore(static_cast<long long>(value), "scores", &GameManager::OnScoreReported);
+    }
+}
+
+int GameManager::BestScore() { return instance()._bestScore; }
+
+void GameManager::set_BestScore(int value) {
+    GameManager& gm = instance();
+    gm._bestScore = value;
+    if (gm.gameUi && gm.gameUi->inGameUI && gm.gameUi->inGameUI->bestScore) {
+        gm.gameUi->inGameUI->bestScore->text = std::to_string(value);
+    }
+    prefs().SetInt("bestScore", value);
+}
+
+int GameManager::ScoreCombo() { return instance()._scoreCombo; }
+void GameManager::set_ScoreCombo(int value) { instance()._scoreCombo = value; }
+int GameManager::Level() { return instance()._level; }
+void GameManager::set_Level(int value) { instance()._level = value; }
+int GameManager::RotationsLeft() { return instance().rotationsLeft; }
+
+void GameManager::set_RotationsLeft(int value) {
+    GameManager& gm = instance();
+    if (value <= 0) {
+        set_ShapRotate(false);
+        if (gm.gameUi && gm.gameUi->rotationAnimator) gm.gameUi->rotationAnimator->SetBool("isClicked", false);
+        value = 0;
+    }
+    gm.rotationsLeft = value;
+    if (gm.gameUi && gm.gameUi->inGameUI && gm.gameUi->inGameUI->rotationsLeft) {
+        gm.gameUi->inGameUI->rotationsLeft->text = std::to_string(value);
+    }
+    prefs().SetInt("rotationsLeft", value);
+}
+
+bool GameManager::ShapRotate() { return instant && instant->shapRotate; }
+
+void GameManager::set_ShapRotate(bool value) {
+    GameManager& gm = instance();
+    gm.shapRotate = value && RotationsLeft() > 0;
+    GShap::ShowRotationWhiteArrows(gm.shapRotate);
+}
+
+bool GameManager::IsVibration() { return instant && instant->vibration; }
+
+void GameManager::set_IsVibration(bool value) {
+    instance().vibration = value;
+    prefs().SetInt("vibration", value ? 1 : 0);
+}
+
+bool GameManager::GameStart() { return instant && instant->gameStart; }
+void GameManager::set_GameStart(bool value) { instance().gameStart = value; }
+bool GameManager::GamePause() { return GameStart(); }
+void GameManager::set_GamePause(bool value) { set_GameStart(value); }
+bool GameManager::GameQuit() { return instant && instant->gameQuit; }
+GameUI* GameManager::GameUi() { return instant ? instant->gameUi.get() : nullptr; }
+GMatrix* GameManager::Matrix() { return instant ? instant->matrix.get() : nullptr; }
+bool GameManager::isDebug() { return instant && instant->_isDebug; }
+void GameManager::set_isDebug(bool value) { instance()._isDebug = value; }
+
+// ---- level ----
+
+int GameManager::GetSumOfScores(int level) {
+    const InGame& hud = *instance().gameUi->inGameUI;
+    int sum = 0;
+    for (int k = 1; k <= level - 1; ++k) sum += hud.LevelSize(k);
+    eng::Log::Info("SumCalculated " + std::to_string(sum));
+    return sum;
+}
+
+void GameManager::CalculateLevel() {
+    InGame& hud = *gameUi->inGameUI;
+    long long a = allTimeScore();
+    int i = 0;
+    if (a >= 1) {
+        // Levels past the table hold as many points as its last one, so every score has a level.
+        while (a > 0) {
+            a -= hud.LevelSize(i + 1);
+            ++i;
+        }
+    }
+    set_Level(i == 0 ? 1 : i);
+    eng::Log::Info("LevelCalculated " + std::to_string(Level()));
+    hud.set__toNextLevel(hud.LevelSize(Level()) + GetSumOfScores(Level()) - allTimeScore());
+    eng::Log::Info("Left " + std::to_string(hud._toNextLevel()));
+}
+
+void GameManager::SendLevel(const std::string& level, const std::string& score) {
+    SendLevelAchievedEvent(level, score);
+}
+
+void GameManager::SendLevelAchievedEvent(const std::string& level, const std::string& score) {
+    std::map<std::string, std::string> values{{"af_level", level}, {"af_score", score}};
+    eng::Log::Info("LEVELACHIVEMENT: " + std::to_string(values.size()));
+    eng::Analytics& analytics = eng::Engine::Current().analytics();
+    analytics.Send("af_level_achieved", values);
+    analytics.Send("af_level_" + level);
+}
+
+// ---- online score fetch ----
+
+void GameManager::GetScoreFromBE() {
+    OnlineLeaderBoard* board = OnlineLeaderBoard::Instance.get();
+    if (!board) return;
+    eng::Ref<GameManager> self(this);
+    board->GetPlayerScore(
+        "scores",
+        [self](double score) {
+            if (self) self->OnScoreFetched(score);
+        },
+        [self] {
+            if (self) self->OnScoreFetchRetry();
+        },
+        [self] {
+            if (self) self->OnScoreFetchFailed();
+        });
+}
+
+void GameManager::OnScoreFetched(double score) {
+    eng::Log::Info("ScoreFetched " + OnlineLeaderBoard::ScoreText(score));
+    ScoreFromBE = static_cast<int>(std::trunc(score));
+    bEndConnection = true;
+    ADManager* ads = ADManager::instance.get();
+    if (ads) {
+        ads->EnablePlay();
+        if (ads->playAgainButton && !ads->playAgainButton->interactable()) {
+            ads->playAgainButton->set_interactable(true);
+        }
+    }
+    eng::Prefs& store = prefs();
+    if (ScoreFromBE > 10000 && !store.HasKey("othercheck") && store.GetInt("check", 0) == 0 && !gameEnded) {
+        store.SetInt("othercheck", 1);
+        store.SetInt("check", 1);
+        return;
+    }
+    if (store.HasKey("othercheck")) return;
+    if (ScoreFromBE < 1500) SendLevelAchievedEvent("1", "0");
+    store.SetInt("othercheck", 1);
+}
+
+void GameManager::OnScoreFetchRetry() {
+    eng::Ref<GameManager> self(this);
+    Invoke("GetScoreFromBE", 1.0, [self] {
+        if (self) self->GetScoreFromBE();
+    });
+}
+
+void GameManager::OnScoreFetchFailed() {
+    ADManager* ads = ADManager::instance.get();
+    if (!gameEnded) {
+        if (gameUi->connectionUi) gameUi->connectionUi->SetActive(true);
+        if (ads) ads->EnablePlay();
+    }
+    if (ads && ads->playAgainButton) ads->playAgainButton->set_interactable(true);
+    bEndConnection = false;
+    set_allTimeScore(0);
+    ScoreFromBE = 0;
+}
+
+void GameManager::OnScoreReported() {
+    if (gameEnded && instant) instant->GetScoreFromBE();
+}
+
+void GameManager::RetryLoad() {
+    if (gameUi->connectionUi) gameUi->connectionUi->SetActive(false);
+    if (OnlineLeaderBoard* board = OnlineLeaderBoard::Instance.get()) board->retries = 0;
+    gameUi->LoadingPlayButton();
+    if (ADManager* ads = ADManager::instance.get(); ads && ads->startButton) {
+        ads->startButton->set_interactable(false);
+    }
+    GetScoreFromBE();
+}

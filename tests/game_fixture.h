@@ -1,0 +1,124 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Player.h"
+#include "app/Scene.h"
+#include "board/GCell.h"
+#include "board/GMatrix.h"
+#include "board/GShap.h"
+#include "board/GShapCreator.h"
+#include "board/GShapStorage.h"
+#include "board/ShapOfNumber.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Widgets.h"
+#include "platform/Prefs.h"
+#include "platform/Templates.h"
+#include "state/GameManager.h"
+#include "ui/GameUI.h"
+#include "ui/StartMenu.h"
+
+// The whole game scene in a headless engine, with a Player that gestures through pointer
+// input, and helpers to set the board and the tray up for a case.
+class GameFixture : public ::testing::Test {
+protected:
+    static constexpr float kStep = 1.0f / 60.0f;
+
+    eng::Engine engine;
+    app::Player* player = nullptr;
+
+    void SetUp() override {
+        engine.log().SetEcho(false);
+        app::BuildScene(engine);
+        player = &engine.CreateObject("Player").AddBehaviour<app::Player>();
+        engine.StepFrames(3);
+    }
+
+    GMatrix& board() { return *GMatrix::matrix(); }
+    GShapCreator& tray() { return *board().shapCreator; }
+    GShapStorage& storage() { return *board().shapStorage; }
+    GameUI& ui() { return *GameManager::GameUi(); }
+
+    // Presses play (the button unlocks once the online score is known) and waits for the
+    // round's set-up and first deal.
+    void StartRound() {
+        StepUntil([&] { return startButtonReady(); }, 120);
+        player->Click(*ui().startMenuUI->gameObject().FindChild("PlayButton"));
+        app::PlayOut(engine, *player);
+        StepUntil([&] { return static_cast<bool>(tray().shap1); }, 30);
+        engine.StepFrames(2);
+    }
+
+    bool startButtonReady() {
+        auto* play = ui().startMenuUI->gameObject().FindChild("PlayButton");
+        return play && play->GetBehaviour<eng::Button>()->interactable();
+    }
+
+    template <class F>
+    bool StepUntil(F done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            engine.Step(kStep);
+        }
+        return done();
+    }
+
+    // Rows given top down, '#' filled. The board is rebuilt through the board save, so the
+    // units are the game's own.
+    void SetBoard(const std::vector<std::string>& rowsTopDown) {
+        int n = board().mColumn;
+        std::string text(static_cast<size_t>(n * n), '0');
+        for (int j = 0; j < n; ++j) {
+            const std::string& row = rowsTopDown[static_cast<size_t>(n - 1 - j)];
+            for (int i = 0; i < n; ++i) {
+                if (row[static_cast<size_t>(i)] == '#') text[static_cast<size_t>(i * n + j)] = '1';
+            }
+        }
+        engine.prefs().SetString("BoardState", text);
+    }
+
+    // Replaces tray slot k (0..2) with a piece of the given catalogue key; -1 empties it.
+    GShap* PutInTray(int slot, int key) {
+        eng::Ref<GShap>* slots[] = {&tray().shap1, &tray().shap2, &tray().shap3};
+        if (GShap* old = slots[slot]->get()) engine.DestroyImmediate(old->gameObject());
+        slots[slot]->reset();
+        if (key < 0) return nullptr;
+        const eng::Template* t = ShapOfNumber::GetShap(key);
+        eng::Object& copy = engine.templates().Instantiate(*t, &tray().gameObject());
+        copy.set_localScale({GShap::ShapStarScale, GShap::ShapStarScale, GShap::ShapStarScale});
+        eng::Vec2 s = tray().gameObject().size();
+        float a = s.x * 0.3333f;
+        copy.set_position(tray().gameObject().TransformPoint({a * slot + a / 2, s.y / 2, 0}));
+        GShap* piece = copy.GetBehaviour<GShap>();
+        *slots[slot] = eng::Ref<GShap>(piece);
+        return piece;
+    }
+
+    int OccupiedCells() {
+        const Int2dArray& m = board().blockPrincipal->matrix;
+        int n = 0;
+        for (int p = 0; p < m.length(); ++p) n += m[p] != 0 ? 1 : 0;
+        return n;
+    }
+
+    int BoardUnits() {
+        int n = 0;
+        for (auto& u : board().blockPrincipal->gUnits()) n += u ? 1 : 0;
+        return n;
+    }
+
+    int CountObjects(const std::string& name) {
+        int n = 0;
+        std::vector<eng::Object*> stack = engine.roots();
+        while (!stack.empty()) {
+            eng::Object* o = stack.back();
+            stack.pop_back();
+            if (o->name() == name && o->activeInHierarchy()) ++n;
+            for (eng::Object* c : o->children()) stack.push_back(c);
+        }
+        return n;
+    }
+};
