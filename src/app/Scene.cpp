@@ -1,16 +1,48 @@
 #include "app/Scene.h"
 
+#include "app/Catalogue.h"
+#include "app/SceneKit.h"
+#include "app/SceneParts.h"
+#include "app/Style.h"
+#include "ads/ADManager.h"
+#include "board/GMatrix.h"
+#include "board/GShap.h"
+#include "board/ShapOfNumber.h"
 #include "platform/Engine.h"
+#include "services/OnlineLeaderBoard.h"
+#include "state/GameManager.h"
+#include "ui/GameUI.h"
 
 namespace app {
 
-void BuildScene(eng::Engine& engine, const SceneOptions&) {
-    eng::Object& canvas = engine.CreateObject("Canvas");
-    canvas.set_pivot({0, 0});
-    canvas.SetSize({1080, 1920});
-    canvas.set_localPosition({0, 0, 0});
+void ResetGameStatics() {
+    GameManager::ResetClassState();
+    ShapOfNumber::Forget();
+    GShap::gShapOnDragPosition = {};
+    OnlineLeaderBoard::OnServicesReady.Clear();
 }
 
-void ResetGameStatics() {}
+void BuildScene(eng::Engine& engine, const SceneOptions& options) {
+    ResetGameStatics();
+    RegisterTemplates(engine);
+    // Every behaviour wakes once the whole scene and its references are in place.
+    engine.BeginConstruction();
+    SceneRefs refs;
+    eng::Object& canvas = engine.CreateObject("Canvas");
+    canvas.set_pivot({0, 0});
+    canvas.SetSize({style::kCanvasWidth, style::kCanvasHeight});
+    canvas.set_localPosition({0, 0, 0});
+    refs.canvas = &canvas;
+    kit::AddImage(kit::Fill(canvas, "Background"), "background", style::kBackground);
+
+    eng::Object& uiObject = kit::Fill(canvas, "UI");
+    refs.ui = &uiObject.AddBehaviour<GameUI>();
+    BuildInGamePanel(engine, refs);
+    BuildEndPanel(engine, refs);
+    BuildStartPanel(engine, refs);
+    BuildNoticePanels(engine, refs, options);
+    BuildSystems(engine, refs, options);
+    engine.EndConstruction();
+}
 
 }  // namespace app
