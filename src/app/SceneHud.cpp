@@ -72,10 +72,15 @@ void BuildTopBar(eng::Engine& engine, InGame& hud, SceneRefs& refs) {
     eng::Object& panel = hud.gameObject();
     const eng::Vec2 top{0, 1};
     // Best score, keys and rotations along the top edge.
-    eng::Object& best = Anchored(panel, "BestIcon", top, {70, -70}, {64, 64});
+    eng::Object& gear = Anchored(panel, "SettingsButton", top, {75, -75}, {100, 100});
+    eng::Ref<GameUI> screens(refs.ui);
+    AddButton(gear, "gear", s::kTextDim, [screens] {
+        if (screens && screens->settingsPanel()) screens->settingsPanel()->SetActive(true);
+    });
+    eng::Object& best = Anchored(panel, "BestIcon", top, {175, -75}, {64, 64});
     AddImage(best, "trophy", eng::Color{1, 1, 1, 1});
     hud.bestScore = eng::Ref<eng::Label>(
-        HudLabel(panel, "BestScore", top, {230, -70}, {220, 70}, "0", 50, s::kAccent, eng::TextAlign::Left));
+        HudLabel(panel, "BestScore", top, {330, -75}, {220, 70}, "0", 50, s::kAccent, eng::TextAlign::Left));
     eng::Object& key = Anchored(panel, "KeysIcon", {1, 1}, {-400, -70}, {60, 60});
     AddImage(key, "key", eng::Color{1, 1, 1, 1});
     hud.inGameKeys = eng::Ref<eng::Label>(

@@ -16,6 +16,7 @@
 #include "ui/NewScoreUi.h"
 #include "ui/SettingsUi.h"
 #include "ui/StartMenu.h"
+#include "ui/ZoomButton.h"
 
 namespace app {
 
@@ -108,6 +109,10 @@ void BuildEndPanel(eng::Engine& engine, SceneRefs& refs) {
                                           if (GameManager::HasInstance()) GameManager::ClearAllData();
                                           if (ui) ui->StartGame(true);
                                       });
+    // Hold to look at the finished board behind the screen.
+    eng::Object& zoom = Anchored(card, "Zoom", {1, 1}, {-90, -90}, {110, 110});
+    AddImage(zoom, "eye", s::kTextDim, true);
+    end.zoomButton = eng::Ref<eng::Behaviour>(zoom.AddBehaviour<ZoomButton>());
     refs.ui->endGameUI = eng::Ref<EndGame>(end);
     refs.playAgainButton = &again;
 }

@@ -14,6 +14,8 @@
 #include "ui/GameUI.h"
 #include "ui/NewScoreUi.h"
 #include "ui/SettingsUi.h"
+#include "ui/AddScoreDebug.h"
+#include "ui/Antifraud.h"
 
 namespace app {
 
@@ -69,15 +71,82 @@ std::vector<Sound> SoundTable(const SceneOptions& options) {
 
 }  // namespace
 
+namespace {
+
+void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
+    eng::Object& settings = Notice(canvas, "Settings", "SETTINGS", "");
+    SettingsUi& settingsUi = settings.AddBehaviour<SettingsUi>();
+    eng::Object& card = *settings.FindChild("Card");
+    AddLabel(Anchored(card, "VibrationCaption", {0.5f, 0.5f}, {-120, 120}, {400, 80}), "Vibration", 52,
+             s::kText, eng::TextAlign::Left);
+    // Value 0 is on, 1 is off; the switch is flipped by its own button.
+    eng::Object& toggle = Anchored(card, "On/Off(Vibration)", {0.5f, 0.5f}, {220, 120}, {170, 80});
+    eng::Slider& vibration = toggle.AddBehaviour<eng::Slider>();
+    vibration.trackSprite = "switch_track";
+    vibration.fillSprite = "";
+    vibration.knobSprite = "switch_knob";
+    vibration.color = s::kButton;
+    vibration.set_value(0);
+    eng::Ref<eng::Slider> sliderRef(vibration);
+    vibration.onValueChanged.push_back([sliderRef](float v) {
+        if (sliderRef) sliderRef->color = v == 0 ? s::kButton : s::kTextDim;
+    });
+    AddImage(toggle, "rect", s::kInvisible, true);
+    toggle.AddBehaviour<eng::Button>().AddListener([&settingsUi, sliderRef] {
+        if (sliderRef) settingsUi.OnOff(*sliderRef);
+    });
+    settingsUi.homeButton = eng::Ref<eng::Object>(Anchored(card, "Home", {0.5f, 0.5f}, {-200, -60}, {300, 120}));
+    settingsUi.rePlay = eng::Ref<eng::Object>(Anchored(card, "Replay", {0.5f, 0.5f}, {200, -60}, {300, 120}));
+    AddButton(*settingsUi.homeButton, "button", s::kButtonBlue, nullptr);
+    TextChild(*settingsUi.homeButton, "Text", "HOME", 50, s::kText, true);
+    AddButton(*settingsUi.rePlay, "button", s::kButton, nullptr);
+    TextChild(*settingsUi.rePlay, "Text", "REPLAY", 50, s::kText, true);
+    HideSelf(settings);
+    ui.settingsUi = eng::Ref<SettingsUi>(settingsUi);
+}
+
+void BuildDebugPanel(eng::Object& canvas, GameUI& ui, const SceneOptions& options) {
+    eng::Object& debug = Anchored(canvas, "DebugPanel", {0, 0}, {20, 20}, {620, 130}, {0, 0});
+    AddImage(debug, "panel", s::kPanelDark);
+    AddLabel(Anchored(debug, "AdIndex", {0, 1}, {20, -30}, {580, 50}, {0, 0.5f}), "", 34, s::kTextDim,
+             eng::TextAlign::Left);
+    AddScoreDebug& adder = debug.AddBehaviour<AddScoreDebug>();
+    eng::Object& field = Anchored(debug, "ScoreToAdd", {0, 0}, {20, 15}, {330, 70}, {0, 0});
+    eng::TextInput& input = field.AddBehaviour<eng::TextInput>();
+    input.text = "1000";
+    input.placeholder = "points";
+    adder.scoreToAdd = eng::Ref<eng::TextInput>(input);
+    eng::Object& add = Anchored(debug, "AddScore", {0, 0}, {370, 15}, {230, 70}, {0, 0});
+    AddButton(add, "button", s::kButtonBlue, [&adder] { adder.AddScore(); });
+    TextChild(add, "Text", "ADD", 40, s::kText, true);
+    debug.SetActive(options.debug);
+    ui.deBugPanel = eng::Ref<eng::Object>(debug);
+}
+
+// Controls that act on the game controller, wired once it exists.
+void WireGameControls(GameUI& ui, GameManager& game) {
+    eng::Ref<GameManager> gm(game);
+    eng::Ref<GameUI> screens(ui);
+    SettingsUi& settings = *ui.settingsUi;
+    settings.homeButton->GetBehaviour<eng::Button>()->AddListener([gm] {
+        if (gm) gm->ReStartLoop();
+    });
+    settings.rePlay->GetBehaviour<eng::Button>()->AddListener([gm, screens] {
+        if (!gm || !screens) return;
+        gm->ReStartLoop();
+        gm->ClearData();  // a replay is a fresh game, not the stored one
+        screens->StartGame(true);
+    });
+}
+
+}  // namespace
+
 void BuildNoticePanels(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options) {
     (void)engine;
     eng::Object& canvas = *refs.canvas;
     GameUI& ui = *refs.ui;
 
-    eng::Object& settings = Notice(canvas, "Settings", "SETTINGS", "");
-    SettingsUi& settingsUi = settings.AddBehaviour<SettingsUi>();
-    HideSelf(settings);
-    ui.settingsUi = eng::Ref<SettingsUi>(settingsUi);
+    BuildSettingsPanel(canvas, ui);
 
     eng::Object& best = Notice(canvas, "NewScore", "NEW BEST!", "");
     NewScoreUi& newScore = best.AddBehaviour<NewScoreUi>();
@@ -96,6 +165,8 @@ void BuildNoticePanels(eng::Engine& engine, SceneRefs& refs, const SceneOptions&
     HideSelf(rate);
     ui.rateUi = eng::Ref<eng::Object>(rate);
     eng::Object& check = Notice(canvas, "checkUi", "WELCOME BACK", "+500 points for you");
+    Antifraud& antifraud = check.AddBehaviour<Antifraud>();
+    NoticeButton(check, "Claim", "CLAIM", {0, 110}, s::kButton, [&antifraud] { antifraud.SetCheck(); });
     ui.checkUi = eng::Ref<eng::Object>(check);
     eng::Object& reward = Notice(canvas, "rewardUi", "REWARD", "");
     HideSelf(reward);
@@ -104,10 +175,7 @@ void BuildNoticePanels(eng::Engine& engine, SceneRefs& refs, const SceneOptions&
     HideSelf(connection);
     ui.connectionUi = eng::Ref<eng::Object>(connection);
 
-    eng::Object& debug = Anchored(canvas, "DebugPanel", {0, 0}, {20, 20}, {500, 120}, {0, 0});
-    AddLabel(Fill(debug, "AdIndex"), "", 36, s::kTextDim, eng::TextAlign::Left);
-    debug.SetActive(options.debug);
-    ui.deBugPanel = eng::Ref<eng::Object>(debug);
+    BuildDebugPanel(canvas, ui, options);
 }
 
 void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options) {
@@ -126,6 +194,7 @@ void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& opti
     game.rotationsLeft = 4;
     game._isDebug = options.debug;
     refs.game = &game;
+    WireGameControls(*refs.ui, game);
 }
 
 }  // namespace app
