@@ -27,8 +27,13 @@ std::string Usage() {
            "  --headless        run without a window (fixed 1/60 s frames)\n"
            "  --frames N        stop after N frames\n"
            "  --seed N          seed the random source for a reproducible run\n"
-           "  --data-dir DIR    keep saved data in DIR (default: " + DefaultDataDir() + ")\n"
+           "  --data-dir DIR    keep saved data in DIR (default: " +
+           DefaultDataDir() +
+           ")\n"
            "  --log FILE        write the log to FILE, one 'level text' line per entry\n"
+           "  --screenshot FILE after the last of --frames N frames, save what was drawn as a PNG\n"
+           "  --showcase        show every sprite over the scene\n"
+           "  --debug           turn on the game's debugging aids\n"
            "  --help            show this help\n";
 }
 
@@ -70,10 +75,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.dataDir)) break;
         } else if (a == "--log") {
             if (!value(o.logFile)) break;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) break;
+        } else if (a == "--showcase") {
+            o.showcase = true;
+        } else if (a == "--debug") {
+            o.debug = true;
         } else {
             r.error = "unknown option '" + a + "'";
             break;
         }
+    }
+    if (r.error.empty() && !o.screenshot.empty() && !o.frames) {
+        r.error = "--screenshot needs --frames N (the frame to capture)";
     }
     return r;
 }

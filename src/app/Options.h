@@ -13,6 +13,9 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::string dataDir;  // empty: the default data directory
     std::string logFile;
+    std::string screenshot;  // after the last frame, write what it showed to this PNG file
+    bool showcase = false;   // show every sprite over the scene (desktop build)
+    bool debug = false;
     bool help = false;
 };
 

@@ -6,6 +6,48 @@
 #include "app/Scene.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
+#include "platform/SynthClips.h"
+#ifdef BP_DESKTOP
+#include "platform/sdl/DesktopRunner.h"
+#endif
+
+namespace {
+
+// The scene's settings: the debug flag and the synthesised sounds.
+app::SceneOptions SceneOptionsFrom(const app::Options& options) {
+    app::SceneOptions scene;
+    scene.debug = options.debug;
+    for (const auto& clip : eng::SynthesiseGameClips()) scene.clips[clip->name] = clip;
+    return scene;
+}
+
+#ifdef BP_DESKTOP
+sdl::DesktopSettings DesktopSettingsFrom(const app::Options& options) {
+    sdl::DesktopSettings settings;
+    settings.headless = options.headless;
+    settings.frames = options.frames;
+    settings.screenshotPath = options.screenshot;
+    settings.showcase = options.showcase;
+    return settings;
+}
+#else
+// The build without a desktop backend only steps the scene.
+int RunHeadless(eng::Engine& engine, const app::Options& options) {
+    if (!options.screenshot.empty() || options.showcase) {
+        std::fprintf(stderr, "blockpuzzle: --screenshot and --showcase need the desktop build\n");
+        return 2;
+    }
+    app::BuildScene(engine, SceneOptionsFrom(options));
+    const float step = 1.0f / 60.0f;
+    for (long long frame = 0; !engine.quitRequested(); ++frame) {
+        if (options.frames && frame >= *options.frames) break;
+        engine.Step(step);
+    }
+    return 0;
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,19 +64,21 @@ int main(int argc, char** argv) {
 
     eng::Engine engine;
     if (!options.logFile.empty() && !engine.log().OpenFile(options.logFile)) {
-        std::fprintf(stderr, "blockpuzzle: cannot write the log file %s\n", options.logFile.c_str());
+        std::fprintf(stderr, "blockpuzzle: cannot write the log file %s\n",
+                     options.logFile.c_str());
         return 1;
     }
     if (options.seed) engine.random().Seed(*options.seed);
     std::string dataDir = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
     engine.prefs().Open(dataDir);
 
-    app::BuildScene(engine);
-    const float step = 1.0f / 60.0f;
-    for (long long frame = 0; !engine.quitRequested(); ++frame) {
-        if (options.frames && frame >= *options.frames) break;
-        engine.Step(step);
-    }
+#ifdef BP_DESKTOP
+    app::SceneOptions scene = SceneOptionsFrom(options);
+    auto buildScene = [&scene](eng::Engine& e) { app::BuildScene(e, scene); };
+    int status = sdl::RunDesktop(engine, DesktopSettingsFrom(options), buildScene);
+#else
+    int status = RunHeadless(engine, options);
+#endif
     engine.Quit();
-    return 0;
+    return status;
 }

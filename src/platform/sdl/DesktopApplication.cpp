@@ -1,0 +1,46 @@
+#include "platform/sdl/DesktopApplication.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Log.h"
+
+namespace sdl {
+
+DesktopApplication::DesktopApplication(std::string identifier)
+    : DesktopApplication(std::move(identifier), [](const std::string& url) {
+          if (SDL_OpenURL(url.c_str()) == 0) return true;
+          eng::Log::Warning("Cannot open " + url + ": " + SDL_GetError());
+          return false;
+      }) {}
+
+DesktopApplication::DesktopApplication(std::string identifier, Opener opener)
+    : identifier_(std::move(identifier)), opener_(std::move(opener)) {}
+
+std::string DesktopApplication::platform() const {
+    return SDL_GetPlatform();
+}
+
+bool DesktopApplication::IsOpenable(const std::string& url) {
+    std::string lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    bool control =
+        std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    if (control) return false;
+    return lower.starts_with("https://") || lower.starts_with("http://") ||
+           lower.starts_with("mailto:");
+}
+
+void DesktopApplication::OpenURL(const std::string& url) {
+    if (!IsOpenable(url)) {
+        eng::Log::Warning("Not opening '" + url + "': only web and mail addresses are opened");
+        return;
+    }
+    eng::Log::Info("OpenURL " + url);
+    opener_(url);
+}
+
+}  // namespace sdl

@@ -1,0 +1,31 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Application.h"
+
+namespace sdl {
+
+// The application around the game on the desktop. Addresses open in the user's browser
+// through SDL (which starts the desktop's opener directly, never through a shell); only web
+// and mail addresses are opened.
+class DesktopApplication : public eng::Application {
+  public:
+    using Opener = std::function<bool(const std::string& url)>;
+
+    explicit DesktopApplication(std::string identifier = "com.blockpuzzle.game");
+    // Tests replace what opens an address.
+    DesktopApplication(std::string identifier, Opener opener);
+
+    std::string platform() const override;
+    std::string identifier() const override { return identifier_; }
+    void OpenURL(const std::string& url) override;
+
+    static bool IsOpenable(const std::string& url);
+
+  private:
+    std::string identifier_;
+    Opener opener_;
+};
+
+}  // namespace sdl

@@ -1,0 +1,231 @@
+#include "platform/sdl/DesktopRunner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Haptics.h"
+#include "platform/Input.h"
+#include "platform/sdl/CanvasMapping.h"
+#include "platform/sdl/DesktopApplication.h"
+#include "platform/sdl/FontFinder.h"
+#include "platform/sdl/FramePacer.h"
+#include "platform/sdl/OpenAlAudio.h"
+#include "platform/sdl/SdlHaptics.h"
+#include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlSystem.h"
+#include "platform/sdl/Showcase.h"
+
+namespace sdl {
+
+namespace {
+
+constexpr float kFixedStep = 1.0f / 60.0f;
+
+double Seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+}
+
+bool LastFrame(const DesktopSettings& s, long long frame) {
+    return s.frames && frame == *s.frames - 1;
+}
+
+void BuildAll(eng::Engine& engine, const DesktopSettings& s, const SceneBuilder& buildScene) {
+    if (buildScene) buildScene(engine);
+    if (s.showcase) BuildShowcase(engine);
+}
+
+FontFiles FindFonts() {
+    FontFiles fonts = FontFinder().Find();
+    if (fonts.found()) {
+        eng::Log::Info(fonts.message);
+    } else {
+        eng::Log::Error(fonts.message);
+    }
+    return fonts;
+}
+
+// Fixed frames; drawn on an offscreen surface only when a screenshot is wanted.
+int RunHeadless(eng::Engine& engine, const DesktopSettings& s, const SceneBuilder& buildScene) {
+    BuildAll(engine, s, buildScene);
+    if (s.screenshotPath.empty()) {
+        for (long long frame = 0; !engine.quitRequested() && !(s.frames && frame >= *s.frames);
+             ++frame) {
+            engine.Step(kFixedStep);
+        }
+        engine.Quit();
+        return 0;
+    }
+    SdlSystem system(0);
+    if (!system.ok()) {
+        std::fprintf(stderr, "blockpuzzle: cannot start SDL: %s\n", system.error().c_str());
+        return 1;
+    }
+    const int w = static_cast<int>(CanvasMapping::kCanvasWidth);
+    const int h = static_cast<int>(CanvasMapping::kCanvasHeight);
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    RendererPtr renderer(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
+    if (!renderer) {
+        std::fprintf(stderr, "blockpuzzle: cannot draw offscreen: %s\n", SDL_GetError());
+        return 1;
+    }
+    SdlRenderer drawing(renderer.get(), FindFonts());
+    engine.SetRenderer(&drawing);
+    for (long long frame = 0; !engine.quitRequested() && frame < *s.frames; ++frame) {
+        if (LastFrame(s, frame)) drawing.RequestScreenshot(s.screenshotPath);
+        engine.Step(kFixedStep);
+    }
+    engine.SetRenderer(nullptr);
+    engine.Quit();
+    return drawing.screenshotWritten() ? 0 : 1;
+}
+
+// The window, its drawing and input, and the services installed into the engine while it
+// lives.
+class WindowSession {
+  public:
+    WindowSession(eng::Engine& engine, const DesktopSettings& settings)
+        : engine_(engine),
+          settings_(settings),
+          system_(SDL_INIT_VIDEO | SDL_INIT_EVENTS),
+          input_(engine) {}
+    ~WindowSession();
+
+    bool Open();
+    int Run();
+
+  private:
+    bool CreateWindowAndRenderer();
+    void InstallServices();
+    void UpdateLayout();
+    void WaitForNextFrame();
+
+    eng::Engine& engine_;
+    const DesktopSettings& settings_;
+    SdlSystem system_;
+    WindowPtr window_;
+    RendererPtr renderer_;
+    std::unique_ptr<SdlRenderer> drawing_;
+    SdlInput input_;
+    FramePacer pacer_;
+    int layout_[4] = {0, 0, 0, 0};  // window points and drawable pixels last seen
+};
+
+bool WindowSession::Open() {
+    if (!system_.ok() || !CreateWindowAndRenderer()) {
+        std::fprintf(stderr,
+                     "blockpuzzle: cannot open a window: %s\n"
+                     "Without a display, run with --headless (or set SDL_VIDEODRIVER=offscreen).\n",
+                     system_.ok() ? SDL_GetError() : system_.error().c_str());
+        return false;
+    }
+    drawing_ = std::make_unique<SdlRenderer>(renderer_.get(), FindFonts());
+    engine_.SetRenderer(drawing_.get());
+    InstallServices();
+    UpdateLayout();
+    SDL_StartTextInput();
+    return true;
+}
+
+bool WindowSession::CreateWindowAndRenderer() {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers arrive as fingers only
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    // Without a display, draw in software straight to the window's memory.
+    bool displayless = driver == "offscreen" || driver == "dummy";
+    if (displayless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_.reset(SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, settings_.windowWidth,
+                                   settings_.windowHeight,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) return false;
+    SDL_SetWindowMinimumSize(window_.get(), 180, 320);
+    if (!displayless) {
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    }
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
+        eng::Log::Info("Window on " + driver + ", drawn by " + info.name);
+    }
+    return true;
+}
+
+void WindowSession::InstallServices() {
+    engine_.SetAudio(OpenDesktopAudio());
+    auto haptics = std::make_unique<SdlHaptics>();
+    haptics->Initialize();
+    engine_.SetHaptics(std::move(haptics));
+    engine_.SetApplication(std::make_unique<DesktopApplication>(settings_.identifier));
+}
+
+WindowSession::~WindowSession() {
+    if (!drawing_) return;
+    // The engine outlives the window: give it back services that need nothing from SDL.
+    engine_.SetRenderer(nullptr);
+    engine_.SetHaptics(std::make_unique<eng::LoggingHaptics>());
+    engine_.SetAudio(std::make_unique<eng::NullAudio>());
+    SDL_StopTextInput();
+}
+
+// A resized window keeps the canvas whole; drawing and input follow the new mapping.
+void WindowSession::UpdateLayout() {
+    int now[4];
+    SDL_GetWindowSize(window_.get(), &now[0], &now[1]);
+    SDL_GetRendererOutputSize(renderer_.get(), &now[2], &now[3]);
+    if (std::equal(now, now + 4, layout_)) return;
+    std::copy(now, now + 4, layout_);
+    drawing_->SetOutputSize(now[2], now[3]);
+    input_.SetLayout(now[0], now[1], drawing_->mapping());
+    engine_.input().set_canvasUnitsPerPixel(drawing_->mapping().unitsPerPixel());
+}
+
+// Sleeps in the event wait until the frame is due, handling events as they come.
+void WindowSession::WaitForNextFrame() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) input_.Handle(e);
+    while (!input_.quitRequested()) {
+        int ms = static_cast<int>(pacer_.WaitSeconds(Seconds()) * 1000);
+        if (ms <= 0) break;
+        if (SDL_WaitEventTimeout(&e, ms)) input_.Handle(e);
+    }
+}
+
+int WindowSession::Run() {
+    for (long long frame = 0; !(settings_.frames && frame >= *settings_.frames); ++frame) {
+        WaitForNextFrame();
+        if (input_.quitRequested() || engine_.quitRequested()) break;
+        UpdateLayout();
+        if (LastFrame(settings_, frame) && !settings_.screenshotPath.empty()) {
+            drawing_->RequestScreenshot(settings_.screenshotPath);
+        }
+        engine_.Step(pacer_.BeginFrame(Seconds(), engine_.time().targetFrameRate));
+    }
+    engine_.Quit();
+    if (settings_.screenshotPath.empty()) return 0;
+    return drawing_->screenshotWritten() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunDesktop(eng::Engine& engine, const DesktopSettings& settings,
+               const SceneBuilder& buildScene) {
+    if (!settings.screenshotPath.empty() && !settings.frames) {
+        std::fprintf(stderr, "blockpuzzle: a screenshot needs --frames N\n");
+        return 2;
+    }
+    if (settings.headless) return RunHeadless(engine, settings, buildScene);
+    WindowSession session(engine, settings);
+    if (!session.Open()) return 1;
+    BuildAll(engine, settings, buildScene);
+    return session.Run();
+}
+
+}  // namespace sdl

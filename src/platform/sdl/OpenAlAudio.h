@@ -1,0 +1,60 @@
+#pragma once
+#include <al.h>
+#include <alc.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "platform/Audio.h"
+
+namespace sdl {
+
+// Sound through OpenAL Soft: each voice is a source, each clip an uploaded buffer (uploaded
+// once per clip and kept while the device is open).
+class OpenAlAudio : public eng::AudioBackend {
+  public:
+    // Opens a device by name (empty: the default one); null when none opens.
+    static std::unique_ptr<OpenAlAudio> Open(const std::string& device = {});
+    ~OpenAlAudio() override;
+    OpenAlAudio(const OpenAlAudio&) = delete;
+    OpenAlAudio& operator=(const OpenAlAudio&) = delete;
+
+    eng::VoiceId CreateVoice() override;
+    void DestroyVoice(eng::VoiceId voice) override;
+    void Play(eng::VoiceId voice, const eng::AudioClip& clip, float volume, float pitch,
+              bool loop) override;
+    void Stop(eng::VoiceId voice) override;
+    bool IsPlaying(eng::VoiceId voice) const override;
+
+    std::string deviceName() const;
+    size_t bufferCount() const { return buffers_.size(); }
+    size_t voiceCount() const { return sources_.size(); }
+
+  private:
+    struct DeviceCloser {
+        void operator()(ALCdevice* d) const { alcCloseDevice(d); }
+    };
+    struct ContextDestroyer {
+        void operator()(ALCcontext* c) const;
+    };
+    using ClipKey = std::tuple<const eng::AudioClip*, std::string, size_t, int>;
+
+    OpenAlAudio(std::unique_ptr<ALCdevice, DeviceCloser> device,
+                std::unique_ptr<ALCcontext, ContextDestroyer> context);
+    void MakeCurrent() const;
+    ALuint Source(eng::VoiceId voice) const;
+    ALuint Buffer(const eng::AudioClip& clip);
+
+    std::unique_ptr<ALCdevice, DeviceCloser> device_;
+    std::unique_ptr<ALCcontext, ContextDestroyer> context_;
+    std::map<eng::VoiceId, ALuint> sources_;
+    std::map<ClipKey, ALuint> buffers_;
+    eng::VoiceId nextVoice_ = 1;
+};
+
+// The desktop's sound: OpenAL when a device opens, otherwise (logged) the silent backend.
+std::unique_ptr<eng::AudioBackend> OpenDesktopAudio(const std::string& device = {});
+
+}  // namespace sdl

@@ -1,0 +1,40 @@
+#pragma once
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+
+namespace sdl {
+
+// Owning handles for SDL objects: each frees its object with the matching SDL call.
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct FontDeleter {
+    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+struct HapticDeleter {
+    void operator()(SDL_Haptic* h) const { SDL_HapticClose(h); }
+};
+struct GameControllerDeleter {
+    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
+};
+
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
+using HapticPtr = std::unique_ptr<SDL_Haptic, HapticDeleter>;
+using GameControllerPtr = std::unique_ptr<SDL_GameController, GameControllerDeleter>;
+
+}  // namespace sdl

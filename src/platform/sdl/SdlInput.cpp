@@ -1,0 +1,148 @@
+#include "platform/sdl/SdlInput.h"
+
+#include "platform/Input.h"
+
+namespace sdl {
+
+void SdlInput::SetLayout(int windowWidth, int windowHeight, const CanvasMapping& mapping) {
+    windowWidth_ = static_cast<float>(std::max(windowWidth, 1));
+    windowHeight_ = static_cast<float>(std::max(windowHeight, 1));
+    mapping_ = mapping;
+}
+
+eng::Vec2 SdlInput::WindowToCanvas(float x, float y) const {
+    float sx = mapping_.outputWidth() / windowWidth_;
+    float sy = mapping_.outputHeight() / windowHeight_;
+    return mapping_.PixelToCanvas({x * sx, y * sy});
+}
+
+bool SdlInput::Handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            OnMouseButton(e.button);
+            return true;
+        case SDL_MOUSEMOTION:
+            OnMouseMotion(e.motion);
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            OnFinger(e.tfinger);
+            return true;
+        case SDL_TEXTINPUT:
+            engine_.input().TypeText(e.text.text);
+            return true;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym != SDLK_BACKSPACE) return false;
+            engine_.input().Backspace();
+            return true;
+        case SDL_WINDOWEVENT:
+            return OnWindow(e.window);
+        case SDL_APP_WILLENTERBACKGROUND:
+            SetPaused(true);
+            return true;
+        case SDL_APP_DIDENTERFOREGROUND:
+            SetPaused(false);
+            return true;
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            quit_ = true;
+            engine_.Quit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Mouse positions are whole points: the pointer is at the middle of its point.
+void SdlInput::OnMouseButton(const SDL_MouseButtonEvent& e) {
+    if (e.which == SDL_TOUCH_MOUSEID || e.button != SDL_BUTTON_LEFT) return;
+    eng::Vec2 p = WindowToCanvas(e.x + 0.5f, e.y + 0.5f);
+    if (e.type == SDL_MOUSEBUTTONDOWN) {
+        mouseDown_ = true;
+        mouseLast_ = p;
+        SDL_CaptureMouse(SDL_TRUE);  // the release arrives even outside the window
+        engine_.input().Press(p, 0);
+    } else if (mouseDown_) {
+        mouseDown_ = false;
+        SDL_CaptureMouse(SDL_FALSE);
+        engine_.input().Release(p, 0);
+    }
+}
+
+void SdlInput::OnMouseMotion(const SDL_MouseMotionEvent& e) {
+    if (e.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
+    mouseLast_ = WindowToCanvas(e.x + 0.5f, e.y + 0.5f);
+    engine_.input().Move(mouseLast_, 0);
+}
+
+int SdlInput::FreeFingerPointer() const {
+    for (int id = 1;; ++id) {
+        bool used = false;
+        for (const auto& [finger, f] : fingers_) used = used || f.pointer == id;
+        if (!used) return id;
+    }
+}
+
+// Finger positions are fractions of the window.
+void SdlInput::OnFinger(const SDL_TouchFingerEvent& e) {
+    eng::Vec2 p = WindowToCanvas(e.x * windowWidth_, e.y * windowHeight_);
+    auto it = fingers_.find(e.fingerId);
+    if (e.type == SDL_FINGERDOWN) {
+        if (it != fingers_.end()) engine_.input().Release(it->second.last, it->second.pointer);
+        int pointer = it != fingers_.end() ? it->second.pointer : FreeFingerPointer();
+        fingers_[e.fingerId] = {pointer, p};
+        engine_.input().Press(p, pointer);
+        return;
+    }
+    if (it == fingers_.end()) return;
+    if (e.type == SDL_FINGERMOTION) {
+        it->second.last = p;
+        engine_.input().Move(p, it->second.pointer);
+    } else {
+        engine_.input().Release(p, it->second.pointer);
+        fingers_.erase(it);
+    }
+}
+
+bool SdlInput::OnWindow(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            engine_.SendApplicationFocus(true);
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            ReleaseAll();
+            engine_.SendApplicationFocus(false);
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            SetPaused(true);
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            SetPaused(false);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SdlInput::SetPaused(bool paused) {
+    if (paused == minimised_) return;
+    minimised_ = paused;
+    engine_.SendApplicationPause(paused);
+}
+
+// A gesture cut short (focus lost mid-drag) ends where it was last seen.
+void SdlInput::ReleaseAll() {
+    if (mouseDown_) {
+        mouseDown_ = false;
+        SDL_CaptureMouse(SDL_FALSE);
+        engine_.input().Release(mouseLast_, 0);
+    }
+    for (const auto& [finger, f] : fingers_) engine_.input().Release(f.last, f.pointer);
+    fingers_.clear();
+}
+
+}  // namespace sdl
