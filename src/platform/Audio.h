@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,19 +27,20 @@ using VoiceId = std::uint32_t;
 
 // What a sound device offers: voices that play one clip at a time.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual VoiceId CreateVoice() = 0;
     virtual void DestroyVoice(VoiceId voice) = 0;
     // Starts the clip from its beginning; a voice that is playing restarts.
-    virtual void Play(VoiceId voice, const AudioClip& clip, float volume, float pitch, bool loop) = 0;
+    virtual void Play(VoiceId voice, const AudioClip& clip, float volume, float pitch,
+                      bool loop) = 0;
     virtual void Stop(VoiceId voice) = 0;
     virtual bool IsPlaying(VoiceId voice) const = 0;
 };
 
 // Headless sound: plays nothing and remembers what it was asked, for tests and logs.
 class NullAudio : public AudioBackend {
-public:
+  public:
     struct PlayRecord {
         VoiceId voice;
         std::string clip;
@@ -47,26 +49,24 @@ public:
         bool loop;
     };
     VoiceId CreateVoice() override { return nextVoice_++; }
-    void DestroyVoice(VoiceId) override {}
+    void DestroyVoice(VoiceId voice) override { playing_.erase(voice); }
     void Play(VoiceId voice, const AudioClip& clip, float volume, float pitch, bool loop) override {
         plays.push_back({voice, clip.name, volume, pitch, loop});
-        playing_ = voice;
+        playing_.insert(voice);
     }
-    void Stop(VoiceId voice) override {
-        if (playing_ == voice) playing_ = 0;
-    }
-    bool IsPlaying(VoiceId voice) const override { return voice == playing_; }
+    void Stop(VoiceId voice) override { playing_.erase(voice); }
+    bool IsPlaying(VoiceId voice) const override { return playing_.count(voice) > 0; }
 
     std::vector<PlayRecord> plays;
 
-private:
+  private:
     VoiceId nextVoice_ = 1;
-    VoiceId playing_ = 0;
+    std::set<VoiceId> playing_;  // every voice plays on its own, as on a real device
 };
 
 // A sound channel on a scene object: one clip, loop flag, volume, pitch and output group.
 class AudioSource : public Behaviour {
-public:
+  public:
     std::shared_ptr<const AudioClip> clip;
     bool loop = false;
     float volume = 1.0f;
@@ -78,10 +78,10 @@ public:
     bool isPlaying() const;
     VoiceId voice() const { return voice_; }
 
-protected:
+  protected:
     void OnDestroy() override;
 
-private:
+  private:
     VoiceId voice_ = 0;
 };
 

@@ -316,18 +316,17 @@ bool Engine::IsInvoking(const Behaviour& target, const std::string& name) const 
 }
 
 void Engine::RunDelayedCalls() {
-    std::vector<DelayedCall> due;
-    for (auto it = delayedCalls_.begin(); it != delayedCalls_.end();) {
-        if (it->setFrame < time_.frameCount && time_.time >= it->dueAt) {
-            due.push_back(std::move(*it));
-            it = delayedCalls_.erase(it);
-        } else {
-            ++it;
+    // One due call at a time, the earliest first (ties in the order they were set): a call
+    // may cancel others that are due too, so the next one is picked from what is left.
+    for (;;) {
+        auto next = delayedCalls_.end();
+        for (auto it = delayedCalls_.begin(); it != delayedCalls_.end(); ++it) {
+            if (it->setFrame >= time_.frameCount || time_.time < it->dueAt) continue;
+            if (next == delayedCalls_.end() || it->dueAt < next->dueAt) next = it;
         }
-    }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const DelayedCall& a, const DelayedCall& b) { return a.dueAt < b.dueAt; });
-    for (auto& c : due) {
+        if (next == delayedCalls_.end()) return;
+        DelayedCall c = std::move(*next);
+        delayedCalls_.erase(next);
         if (c.target) c.call();
     }
 }

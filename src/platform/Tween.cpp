@@ -23,21 +23,23 @@ std::uint64_t TweenManager::Add(Behaviour& target, float from, float to, float s
 std::uint64_t TweenManager::FillAmount(Image& image, float to, float seconds, Ease ease,
                                        Callback onComplete) {
     Ref<Image> ref(image);
-    return Add(image, image.fillAmount, to, seconds, ease,
-               [ref](float v) {
-                   if (Image* i = ref.get()) i->fillAmount = v;
-               },
-               std::move(onComplete));
+    return Add(
+        image, image.fillAmount, to, seconds, ease,
+        [ref](float v) {
+            if (Image* i = ref.get()) i->fillAmount = v;
+        },
+        std::move(onComplete));
 }
 
 std::uint64_t TweenManager::Value(Slider& slider, float to, float seconds, Ease ease,
                                   Callback onComplete) {
     Ref<Slider> ref(slider);
-    return Add(slider, slider.value(), to, seconds, ease,
-               [ref](float v) {
-                   if (Slider* s = ref.get()) s->set_value(v);
-               },
-               std::move(onComplete));
+    return Add(
+        slider, slider.value(), to, seconds, ease,
+        [ref](float v) {
+            if (Slider* s = ref.get()) s->set_value(v);
+        },
+        std::move(onComplete));
 }
 
 void TweenManager::StopAll(const Behaviour& target) {
@@ -53,21 +55,29 @@ int TweenManager::CountFor(const Behaviour& target) const {
 }
 
 void TweenManager::Advance(float dt) {
-    // Completions may start new transitions; those begin with the next frame.
+    // Completions may start new transitions; those begin with the next frame. Value
+    // listeners and completions may also grow the list, so each transition is looked up
+    // again after calling out.
     std::vector<std::uint64_t> ids;
     for (const auto& t : tweens_) ids.push_back(t.id);
+    auto find = [this](std::uint64_t id) {
+        return std::find_if(tweens_.begin(), tweens_.end(),
+                            [&](const Tween& t) { return t.id == id; });
+    };
     for (std::uint64_t id : ids) {
-        auto it = std::find_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.id == id; });
+        auto it = find(id);
         if (it == tweens_.end() || it->stopped || !it->target) continue;
         it->elapsed += dt;
-        float t = it->duration <= 0 ? 1.0f : it->elapsed / it->duration;
-        float eased = ApplyEase(it->ease, t);
-        it->apply(it->from + (it->to - it->from) * eased);
-        if (t >= 1.0f) {
-            it->stopped = true;
-            Callback done = std::move(it->onComplete);
-            if (done) done();
-        }
+        double t = it->duration <= 0 ? 1.0 : it->elapsed / it->duration;
+        float eased = ApplyEase(it->ease, static_cast<float>(t));
+        auto apply = it->apply;
+        apply(it->from + (it->to - it->from) * eased);
+        if (t < 1.0) continue;
+        it = find(id);
+        if (it == tweens_.end() || it->stopped || !it->target) continue;  // stopped meanwhile
+        it->stopped = true;
+        Callback done = std::move(it->onComplete);
+        if (done) done();
     }
     std::erase_if(tweens_, [](const Tween& t) { return t.stopped || !t.target; });
 }

@@ -18,7 +18,7 @@ float ApplyEase(Ease ease, float t);
 // Timed transitions of a slider's value or an image's fill amount, on scaled time. A
 // transition whose target is destroyed is dropped without calling its completion.
 class TweenManager {
-public:
+  public:
     using Callback = std::function<void()>;
 
     std::uint64_t FillAmount(Image& image, float to, float seconds, Ease ease = Ease::Default,
@@ -30,12 +30,13 @@ public:
     void Advance(float scaledDelta);
     void Clear() { tweens_.clear(); }
 
-private:
+  private:
     struct Tween {
         std::uint64_t id;
         Ref<Behaviour> target;
         const Behaviour* key;
-        float from, to, duration, elapsed;
+        float from, to, duration;
+        double elapsed;  // summed in double, as scaled time is: 60 frames of 1/60 s make 1 s
         Ease ease;
         std::function<void(float)> apply;
         Callback onComplete;
