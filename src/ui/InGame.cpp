@@ -140,9 +140,16 @@ Box* InGame::CreateChest(float x) {
     return &object.GetOrAddBehaviour<Box>();
 }
 
-void InGame::RestoreChests() {
-    // Chests already on the gauge are left alone, as the list is only emptied here.
+void InGame::DestroyChests() {
+    for (auto& box : chestList) {
+        if (box) engine().DestroyImmediate(box->gameObject());
+    }
     chestList.clear();
+}
+
+void InGame::RestoreChests() {
+    // Listed chests (from a reset earlier in this run) would stay on the gauge as orphans.
+    DestroyChests();
     eng::Prefs& prefs = engine().prefs();
     for (int i = 0; i < kChestCount; ++i) {
         Box* box = CreateChest(prefs.GetFloat(Indexed("boxPosition", i), 0));
@@ -164,10 +171,7 @@ void InGame::ResetGauge() {
         ClampToInt(std::int64_t{LevelSize(GameManager::Level())} - GameManager::allTimeScore()));
     prefs.SetFloat("gaugeFillAmount", 0);
     prefs.SetFloat("fillGauge", 0);
-    for (auto& box : chestList) {
-        if (box) engine().DestroyImmediate(box->gameObject());
-    }
-    chestList.clear();
+    DestroyChests();
     const float w = gaugeWidth();
     for (int i = 0; i < kChestCount; ++i) {
         // The three chests fall in the second, fifth and eighth ninths of the gauge.

@@ -77,6 +77,7 @@ class InGame : public eng::Behaviour {
     eng::Object* gaugeObject() const;
     Box* CreateChest(float x);
     void RestoreChests();
+    void DestroyChests();
     void SetNextChestPosition();
     void CountStep();
     void ChestStep();
