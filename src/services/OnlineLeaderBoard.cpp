@@ -28,9 +28,13 @@ void OnlineLeaderBoard::Awake() {
     Instance = eng::Ref<OnlineLeaderBoard>(this);
 }
 
-void OnlineLeaderBoard::Start() { StartUp(); }
+void OnlineLeaderBoard::Start() {
+    StartUp();
+}
 
-void OnlineLeaderBoard::Restart() { StartUp(); }
+void OnlineLeaderBoard::Restart() {
+    StartUp();
+}
 
 void OnlineLeaderBoard::StartUp() {
     eng::Ref<OnlineLeaderBoard> self(this);
@@ -43,7 +47,8 @@ void OnlineLeaderBoard::StartUp() {
 void OnlineLeaderBoard::InitializeOnlineServices(std::function<void()> next) {
     std::string environment = GameManager::isDebug() ? "dev" : "production";
     engine().services().Initialize(environment, [next](std::optional<ServiceError> error) {
-        if (error) eng::Log::Error("Failed to initialize Vandrel Gaming Services: " + error->message);
+        if (error)
+            eng::Log::Error("Failed to initialize Vandrel Gaming Services: " + error->message);
         next();
     });
 }
@@ -67,18 +72,19 @@ void OnlineLeaderBoard::ReportScore(long long score, const std::string& leaderbo
         eng::Log::Info("User not authenticated");
         return;
     }
-    services.AddPlayerScore(leaderboardID, static_cast<double>(score),
-                            [onReportComplete](std::optional<ServiceError> error) {
-                                if (error) {
-                                    eng::Log::Error("Failed to report score: " + error->message);
-                                    return;
-                                }
-                                try {
-                                    onReportComplete();
-                                } catch (const std::exception& e) {
-                                    eng::Log::Error(std::string("Failed to report score: ") + e.what());
-                                }
-                            });
+    services.AddPlayerScore(
+        leaderboardID, static_cast<double>(score),
+        [onReportComplete](std::optional<ServiceError> error) {
+            if (error) {
+                eng::Log::Error("Failed to report score: " + error->message);
+                return;
+            }
+            try {
+                onReportComplete();
+            } catch (const std::exception& e) {
+                eng::Log::Error(std::string("Failed to report score: ") + e.what());
+            }
+        });
 }
 
 void OnlineLeaderBoard::FetchFailed(const std::string& message,
@@ -112,19 +118,22 @@ void OnlineLeaderBoard::GetPlayerScore(const std::string& leaderboardID,
     eng::Ref<OnlineLeaderBoard> self(this);
     services.GetPlayerEntry(leaderboardID, [self, callback, callbackRetry, callbackFail](
                                                std::optional<ServiceError> error,
-                                               std::optional<eng::services::ScoreEntry> entry) {
+                                               eng::services::PlayerStanding standing) {
         if (!self) return;
         if (error) {
             self->FetchFailed(error->message, callbackRetry, callbackFail);
             return;
         }
         try {
-            if (!entry) {
+            double score = 0;
+            if (standing.leaderboardEmpty) {
+                eng::Log::Info("No scores loaded or leaderboard empty");
+            } else if (!standing.entry) {
                 eng::Log::Info("Player score not found in leaderboard");
-                if (callback) callback(0);
-            } else if (callback) {
-                callback(entry->score);
+            } else {
+                score = standing.entry->score;
             }
+            if (callback) callback(score);
         } catch (const std::exception& e) {
             self->FetchFailed(e.what(), callbackRetry, callbackFail);
         }

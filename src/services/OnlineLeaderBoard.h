@@ -9,7 +9,7 @@
 // reports the all-time score and fetches the player's own score, with a retry budget that
 // the caller drives through its callbacks.
 class OnlineLeaderBoard : public eng::Behaviour {
-public:
+  public:
     static eng::Ref<OnlineLeaderBoard> Instance;
     static eng::Event OnServicesReady;
     int retries = 0;
@@ -25,11 +25,11 @@ public:
     // The score as the log shows it: "12.9", "100".
     static std::string ScoreText(double score);
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
 
-private:
+  private:
     void StartUp();
     void FetchFailed(const std::string& message, const std::function<void()>& callbackRetry,
                      const std::function<void()>& callbackFail);

@@ -1,11 +1,15 @@
 #include "platform/services/LocalServices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
+
+#include "platform/Log.h"
 
 namespace eng::services {
 
 namespace {
+
 std::string NewPlayerId() {
     std::random_device device;
     std::uniform_int_distribution<int> hex(0, 15);
@@ -13,52 +17,158 @@ std::string NewPlayerId() {
     for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[hex(device)];
     return id;
 }
+
+ServiceError NotSignedIn() {
+    return {ServiceError::Kind::Authentication, "not signed in"};
+}
+
+// A board without creating it: reading never adds empty boards to the stored file.
+const LeaderboardData::Board& BoardOf(const LeaderboardData& data, const std::string& environment,
+                                      const std::string& leaderboardId) {
+    static const LeaderboardData::Board kNone;
+    auto env = data.environments.find(environment);
+    if (env == data.environments.end()) return kNone;
+    auto board = env->second.find(leaderboardId);
+    return board == env->second.end() ? kNone : board->second;
+}
+
 }  // namespace
 
+LocalServices::LocalServices(Post post) : post_(std::move(post)) {}
+
+LocalServices::~LocalServices() = default;
+
+void LocalServices::Open(const std::filesystem::path& dir) {
+    queue_.StartThread();
+    queue_.Run([this, dir] {
+        file_.emplace(dir);
+        loaded_ = false;
+    });
+}
+
+void LocalServices::Complete(Done done, std::optional<ServiceError> error) {
+    post_([done = std::move(done), error = std::move(error)] { done(error); });
+}
+
+void LocalServices::EnsureLoaded() {
+    if (loaded_) return;
+    loaded_ = true;
+    if (!file_) return;
+    std::string warning;
+    data_ = file_->Load(warning);
+    if (!warning.empty()) post_([warning] { Log::Warning(warning); });
+}
+
+std::optional<ServiceError> LocalServices::Persist() {
+    if (!file_) return std::nullopt;
+    std::string error;
+    if (file_->Save(data_, error)) return std::nullopt;
+    return ServiceError{ServiceError::Kind::Request,
+                        "the leaderboard could not be stored: " + error};
+}
+
 void LocalServices::Initialize(const std::string& environment, Done done) {
-    environment_ = environment;
-    initialized_ = true;
-    post_([done] { done(std::nullopt); });
+    queue_.Run([this, environment, done = std::move(done)]() mutable {
+        EnsureLoaded();
+        environment_ = environment;
+        initialized_ = true;
+        post_([main = main_, environment, done = std::move(done)] {
+            main->environment = environment;
+            done(std::nullopt);
+        });
+    });
 }
 
 void LocalServices::SignInAnonymously(Done done) {
-    if (!initialized_) {
-        post_([done] { done(ServiceError{ServiceError::Kind::Request, "services not initialised"}); });
-        return;
-    }
-    if (playerId_.empty()) playerId_ = NewPlayerId();
-    signedIn_ = true;
-    post_([done] { done(std::nullopt); });
+    queue_.Run([this, done = std::move(done)]() mutable {
+        if (!initialized_) {
+            Complete(std::move(done),
+                     ServiceError{ServiceError::Kind::Request, "services not initialised"});
+            return;
+        }
+        if (data_.playerId.empty()) {
+            data_.playerId = NewPlayerId();
+            // The id is kept even if this write fails; the next successful one stores it.
+            if (auto error = Persist()) {
+                post_([message = error->message] { Log::Warning(message); });
+            }
+        }
+        post_([main = main_, id = data_.playerId, done = std::move(done)] {
+            main->signedIn = true;
+            main->playerId = id;
+            done(std::nullopt);
+        });
+    });
 }
 
 void LocalServices::AddPlayerScore(const std::string& leaderboardId, double score, Done done) {
-    if (!signedIn_) {
-        post_([done] { done(ServiceError{ServiceError::Kind::Authentication, "not signed in"}); });
-        return;
-    }
-    double& best = boards_[leaderboardId][playerId_];
-    best = std::max(best, score);
-    post_([done] { done(std::nullopt); });
+    if (!main_->signedIn) return Complete(std::move(done), NotSignedIn());
+    queue_.Run(
+        [this, leaderboardId, score, player = main_->playerId, done = std::move(done)]() mutable {
+            if (!std::isfinite(score)) {
+                Complete(std::move(done),
+                         ServiceError{ServiceError::Kind::Request, "the score is not a number"});
+                return;
+            }
+            LeaderboardData::Board& board = data_.environments[environment_][leaderboardId];
+            auto it = board.find(player);
+            std::optional<ServiceError> error;
+            if (it == board.end() || score > it->second) {
+                board[player] = score;
+                error = Persist();
+            }
+            Complete(std::move(done), std::move(error));
+        });
 }
 
 void LocalServices::GetScores(const std::string& leaderboardId, int limit, ScoresDone done) {
-    std::vector<ScoreEntry> entries;
-    for (const auto& [player, score] : boards_[leaderboardId]) entries.push_back({player, score});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
-    if (limit >= 0 && static_cast<int>(entries.size()) > limit) entries.resize(static_cast<size_t>(limit));
-    post_([done, entries = std::move(entries)] { done(std::nullopt, entries); });
+    if (!main_->signedIn) {
+        post_([done = std::move(done)] { done(NotSignedIn(), {}); });
+        return;
+    }
+    queue_.Run([this, leaderboardId, limit, done = std::move(done)]() mutable {
+        std::vector<ScoreEntry> entries;
+        for (const auto& [player, score] : BoardOf(data_, environment_, leaderboardId)) {
+            entries.push_back({player, score});
+        }
+        std::stable_sort(
+            entries.begin(), entries.end(),
+            [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
+        entries.resize(std::min(entries.size(), static_cast<size_t>(std::max(limit, 0))));
+        post_([done = std::move(done), entries = std::move(entries)] {
+            done(std::nullopt, entries);
+        });
+    });
 }
 
 void LocalServices::GetPlayerEntry(const std::string& leaderboardId, EntryDone done) {
-    if (!signedIn_) {
-        post_([done] { done(ServiceError{ServiceError::Kind::Authentication, "not signed in"}, std::nullopt); });
+    if (!main_->signedIn) {
+        post_([done = std::move(done)] { done(NotSignedIn(), {}); });
         return;
     }
-    std::optional<ScoreEntry> entry;
-    const auto& board = boards_[leaderboardId];
-    if (auto it = board.find(playerId_); it != board.end()) entry = ScoreEntry{it->first, it->second};
-    post_([done, entry] { done(std::nullopt, entry); });
+    queue_.Run([this, leaderboardId, player = main_->playerId, done = std::move(done)]() mutable {
+        const LeaderboardData::Board& board = BoardOf(data_, environment_, leaderboardId);
+        PlayerStanding standing;
+        standing.leaderboardEmpty = board.empty();
+        if (auto it = board.find(player); it != board.end())
+            standing.entry = ScoreEntry{player, it->second};
+        post_([done = std::move(done), standing] { done(std::nullopt, standing); });
+    });
+}
+
+void LocalServices::set_playerId(std::string id) {
+    queue_.Run([this, id = std::move(id)] {
+        EnsureLoaded();
+        data_.playerId = id;
+    });
+}
+
+void LocalServices::PutScore(const std::string& environment, const std::string& leaderboardId,
+                             const std::string& playerId, double score) {
+    queue_.Run([this, environment, leaderboardId, playerId, score] {
+        EnsureLoaded();
+        data_.environments[environment][leaderboardId][playerId] = score;
+    });
 }
 
 }  // namespace eng::services

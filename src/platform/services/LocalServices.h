@@ -1,39 +1,71 @@
 #pragma once
-#include <functional>
-#include <map>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/services/LeaderboardFile.h"
 #include "platform/services/OnlineServices.h"
+#include "platform/services/WorkQueue.h"
 
 namespace eng::services {
 
-// The embedded services: a leaderboard kept on this device. It keeps each player's highest
-// reported score, and an anonymous player id made at the first sign-in. Completions are
-// handed to `post`, which runs them on the main loop.
+// The embedded services: a leaderboard kept on this device, one set of leaderboards per
+// environment, each keeping every player's highest reported score, and an anonymous player id
+// made at the first sign-in and kept. Without Open it lives in memory only; after Open it is
+// kept in leaderboard.json in the data directory, read and written on a background thread.
+// Completions are handed to `post`, which runs them on the main loop.
 class LocalServices : public OnlineServices {
-public:
-    using Post = std::function<void(std::function<void()>)>;
-    explicit LocalServices(Post post) : post_(std::move(post)) {}
+  public:
+    explicit LocalServices(Post post);
+    ~LocalServices() override;
+
+    // Keeps the leaderboard in `dir` from now on (the file is read at the first Initialize).
+    void Open(const std::filesystem::path& dir);
 
     void Initialize(const std::string& environment, Done done) override;
-    bool IsSignedIn() const override { return signedIn_; }
-    std::string PlayerId() const override { return signedIn_ ? playerId_ : std::string(); }
+    bool IsSignedIn() const override { return main_->signedIn; }
+    std::string PlayerId() const override {
+        return main_->signedIn ? main_->playerId : std::string();
+    }
     void SignInAnonymously(Done done) override;
     void AddPlayerScore(const std::string& leaderboardId, double score, Done done) override;
     void GetScores(const std::string& leaderboardId, int limit, ScoresDone done) override;
     void GetPlayerEntry(const std::string& leaderboardId, EntryDone done) override;
 
-    const std::string& environment() const { return environment_; }
-    void set_playerId(std::string id) { playerId_ = std::move(id); }
-    std::map<std::string, std::map<std::string, double>>& boards() { return boards_; }
+    // The environment of the last completed initialisation.
+    const std::string& environment() const { return main_->environment; }
+    // Blocks until the background work queued so far is done (tests, shutdown).
+    void WaitIdle() { queue_.WaitIdle(); }
 
-private:
+    // For tests. The id the next first sign-in takes, and a score put straight on a board.
+    void set_playerId(std::string id);
+    void PutScore(const std::string& environment, const std::string& leaderboardId,
+                  const std::string& playerId, double score);
+    // The current environment's leaderboards; only in memory or after WaitIdle.
+    LeaderboardData::Environment& boards() { return data_.environments[environment_]; }
+
+  private:
+    // What the main thread knows; posted completions hold it, so it outlives this object.
+    struct MainState {
+        bool signedIn = false;
+        std::string playerId;
+        std::string environment;
+    };
+
+    void Complete(Done done, std::optional<ServiceError> error);
+    void EnsureLoaded();
+    std::optional<ServiceError> Persist();
+
     Post post_;
+    std::shared_ptr<MainState> main_ = std::make_shared<MainState>();
+    // Owned by the work queue's jobs.
+    std::optional<LeaderboardFile> file_;
+    LeaderboardData data_;
     std::string environment_;
-    std::string playerId_;
+    bool loaded_ = false;
     bool initialized_ = false;
-    bool signedIn_ = false;
-    std::map<std::string, std::map<std::string, double>> boards_;  // board -> player -> score
+    WorkQueue queue_;  // last: joined before the data it works on goes away
 };
 
 }  // namespace eng::services

@@ -1,0 +1,118 @@
+#include "platform/services/FaultPlan.h"
+
+#include <array>
+#include <utility>
+
+namespace eng::services {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, FaultPlan::Op>, 4> kOps{{
+    {"init", FaultPlan::Op::Init},
+    {"signin", FaultPlan::Op::SignIn},
+    {"report", FaultPlan::Op::Report},
+    {"fetch", FaultPlan::Op::Fetch},
+}};
+
+constexpr std::array<std::pair<const char*, ServiceError::Kind>, 3> kKinds{{
+    {"auth", ServiceError::Kind::Authentication},
+    {"request", ServiceError::Kind::Request},
+    {"other", ServiceError::Kind::Other},
+}};
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(separator, start);
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// A count of 1 to 999999999.
+std::optional<int> Count(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text[0] == '0') return std::nullopt;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::optional<FaultPlan::Fault> ParseFault(const std::string& text, std::string& error) {
+    std::vector<std::string> fields = Split(text, ':');
+    FaultPlan::Fault fault;
+    bool known = false;
+    for (const auto& [name, op] : kOps) {
+        if (fields[0] == name) {
+            fault.op = op;
+            known = true;
+        }
+    }
+    if (!known) {
+        error = "unknown services call '" + fields[0] + "' (init, signin, report or fetch)";
+        return std::nullopt;
+    }
+    if (fields.size() > 3) {
+        error = "'" + text + "' has too many fields (OP[:COUNT][:KIND])";
+        return std::nullopt;
+    }
+    size_t next = 1;
+    if (next < fields.size() && fields[next] == "*") {
+        ++next;
+    } else if (next < fields.size()) {
+        if (auto n = Count(fields[next])) {
+            fault.count = *n;
+            ++next;
+        }
+    }
+    if (next < fields.size()) {
+        bool kind = false;
+        for (const auto& [name, k] : kKinds) {
+            if (fields[next] == name) {
+                fault.kind = k;
+                kind = true;
+            }
+        }
+        if (!kind) {
+            error = "'" + fields[next] + "' in '" + text +
+                    "' is neither a count from 1 nor an error kind (auth, request, other)";
+            return std::nullopt;
+        }
+        ++next;
+    }
+    if (next < fields.size()) {
+        error = "'" + text + "' has too many fields (OP[:COUNT][:KIND])";
+        return std::nullopt;
+    }
+    return fault;
+}
+
+}  // namespace
+
+const char* FaultPlan::Name(Op op) {
+    for (const auto& [name, o] : kOps) {
+        if (o == op) return name;
+    }
+    return "?";
+}
+
+std::optional<FaultPlan> FaultPlan::Parse(const std::string& text, std::string& error) {
+    FaultPlan plan;
+    if (text.empty()) {
+        error = "an empty fault list";
+        return std::nullopt;
+    }
+    for (const std::string& part : Split(text, ',')) {
+        auto fault = ParseFault(part, error);
+        if (!fault) return std::nullopt;
+        plan.faults.push_back(*fault);
+    }
+    return plan;
+}
+
+}  // namespace eng::services

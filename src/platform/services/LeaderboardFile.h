@@ -1,0 +1,47 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace eng::services {
+
+// What the embedded leaderboard keeps: the anonymous player id of this installation and, per
+// environment and leaderboard, each player's highest score.
+struct LeaderboardData {
+    using Board = std::map<std::string, double>;       // player id -> score
+    using Environment = std::map<std::string, Board>;  // leaderboard id -> board
+    std::string playerId;                              // empty until the first sign-in
+    std::map<std::string, Environment> environments;   // environment name -> leaderboards
+};
+
+// The embedded leaderboard's file, leaderboard.json in the data directory:
+//   {"version": 1, "playerId": "3f9c0a7d51e2b846",
+//    "environments": {"production": {"scores": {"3f9c0a7d51e2b846": 1234}}}}
+// Written atomically (temporary file, fsync, rename), so a killed process never leaves a
+// damaged file; a damaged or unreadable one is moved aside and the data starts empty.
+// Blocking: used only off the main thread.
+class LeaderboardFile {
+  public:
+    static constexpr const char* kFileName = "leaderboard.json";
+
+    explicit LeaderboardFile(std::filesystem::path dir);
+    const std::filesystem::path& path() const { return file_; }
+
+    // Reads the file (none yet: empty data). `warning` receives the text to log when the file
+    // had to be moved aside or the directory cannot be used.
+    LeaderboardData Load(std::string& warning);
+    // Writes the data; false with `error` set when it could not be stored.
+    bool Save(const LeaderboardData& data, std::string& error);
+
+    static std::optional<LeaderboardData> Parse(const std::string& text);
+    static std::string Serialize(const LeaderboardData& data);
+
+  private:
+    std::string MoveAside(const std::string& why);
+
+    std::filesystem::path dir_;
+    std::filesystem::path file_;
+};
+
+}  // namespace eng::services

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "platform/services/FaultPlan.h"
+#include "platform/services/FaultyServices.h"
+#include "platform/services/LeaderboardFile.h"
+#include "platform/services/LocalServices.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using eng::services::FaultPlan;
+using eng::services::FaultyServices;
+using eng::services::LeaderboardFile;
+using eng::services::LocalServices;
+using eng::services::PlayerStanding;
+using eng::services::ServiceError;
+
+// A fresh directory, removed afterwards.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::random_device device;
+        path = fs::temp_directory_path() / ("bp-services-" + std::to_string(device()));
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// Stands in for the main loop: completions wait here until Pump runs them.
+struct MainLoop {
+    std::mutex mutex;
+    std::vector<std::function<void()>> posted;
+    eng::services::Post post() {
+        return [this](std::function<void()> work) {
+            std::lock_guard lock(mutex);
+            posted.push_back(std::move(work));
+        };
+    }
+    int Pump() {
+        std::vector<std::function<void()>> work;
+        {
+            std::lock_guard lock(mutex);
+            work.swap(posted);
+        }
+        for (auto& w : work) w();
+        return static_cast<int>(work.size());
+    }
+};
+
+// Runs a services call to its completion: the call itself must not complete it.
+template <class Call>
+void Settle(MainLoop& loop, LocalServices* local, Call call) {
+    bool done = false;
+    call([&done] { done = true; });
+    EXPECT_FALSE(done) << "a completion never runs inside the call";
+    for (int i = 0; i < 10 && !done; ++i) {
+        if (local) local->WaitIdle();
+        loop.Pump();
+    }
+    EXPECT_TRUE(done);
+}
+
+std::optional<ServiceError> SignedIn(MainLoop& loop, LocalServices& s, const std::string& env) {
+    std::optional<ServiceError> result;
+    Settle(loop, &s, [&](auto finished) {
+        s.Initialize(env, [&, finished](std::optional<ServiceError> e) {
+            result = e;
+            s.SignInAnonymously([&, finished](std::optional<ServiceError> e2) {
+                if (!result) result = e2;
+                finished();
+            });
+        });
+    });
+    return result;
+}
+
+void Report(MainLoop& loop, LocalServices& s, double score) {
+    Settle(loop, &s, [&](auto finished) {
+        s.AddPlayerScore("scores", score, [finished](std::optional<ServiceError> e) {
+            EXPECT_FALSE(e) << e->message;
+            finished();
+        });
+    });
+}
+
+PlayerStanding Standing(MainLoop& loop, LocalServices& s) {
+    PlayerStanding standing;
+    Settle(loop, &s, [&](auto finished) {
+        s.GetPlayerEntry("scores", [&, finished](std::optional<ServiceError> e, PlayerStanding st) {
+            EXPECT_FALSE(e);
+            standing = st;
+            finished();
+        });
+    });
+    return standing;
+}
+
+TEST(LocalServices, KeepsThePlayerAndTheirHighestScoreAcrossLaunches) {
+    TempDir dir;
+    MainLoop loop;
+    std::string id;
+    {
+        LocalServices first(loop.post());
+        first.Open(dir.path);
+        ASSERT_FALSE(SignedIn(loop, first, "production"));
+        id = first.PlayerId();
+        ASSERT_FALSE(id.empty());
+        EXPECT_TRUE(Standing(loop, first).leaderboardEmpty);
+        Report(loop, first, 120);
+        Report(loop, first, 80);  // a lower report leaves the best one
+    }
+    ASSERT_TRUE(fs::exists(dir.path / LeaderboardFile::kFileName));
+    EXPECT_FALSE(fs::exists(dir.path / "leaderboard.json.tmp"));
+    LocalServices second(loop.post());
+    second.Open(dir.path);
+    EXPECT_FALSE(second.IsSignedIn());
+    ASSERT_FALSE(SignedIn(loop, second, "production"));
+    EXPECT_EQ(second.PlayerId(), id) << "the anonymous id is made once and kept";
+    PlayerStanding standing = Standing(loop, second);
+    ASSERT_TRUE(standing.entry);
+    EXPECT_EQ(standing.entry->score, 120);
+    EXPECT_EQ(standing.entry->playerId, id);
+
+    LocalServices dev(loop.post());
+    dev.Open(dir.path);
+    ASSERT_FALSE(SignedIn(loop, dev, "dev"));
+    EXPECT_EQ(dev.PlayerId(), id);
+    EXPECT_TRUE(Standing(loop, dev).leaderboardEmpty) << "environments keep apart";
+}
+
+TEST(LocalServices, ADamagedFileIsMovedAsideAndPlayStartsEmpty) {
+    TempDir dir;
+    { std::ofstream(dir.path / LeaderboardFile::kFileName) << "{\"version\": 1, \"playerId\": "; }
+    MainLoop loop;
+    LocalServices services(loop.post());
+    services.Open(dir.path);
+    ASSERT_FALSE(SignedIn(loop, services, "production"));
+    EXPECT_TRUE(Standing(loop, services).leaderboardEmpty);
+    int aside = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+        aside += entry.path().filename().string().starts_with("leaderboard.json.damaged-") ? 1 : 0;
+    }
+    EXPECT_EQ(aside, 1);
+    std::ifstream in(dir.path / LeaderboardFile::kFileName);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto data = LeaderboardFile::Parse(text.str());
+    ASSERT_TRUE(data) << "the new id was stored in a sound file";
+    EXPECT_EQ(data->playerId, services.PlayerId());
+}
+
+TEST(LocalServices, CallsBeforeSignInFailAndSignInNeedsInitialisation) {
+    MainLoop loop;
+    LocalServices services(loop.post());
+    std::optional<ServiceError> signIn, report, fetch;
+    services.SignInAnonymously([&](std::optional<ServiceError> e) { signIn = e; });
+    services.AddPlayerScore("scores", 5, [&](std::optional<ServiceError> e) { report = e; });
+    services.GetPlayerEntry("scores",
+                            [&](std::optional<ServiceError> e, PlayerStanding) { fetch = e; });
+    EXPECT_EQ(loop.Pump(), 3);
+    ASSERT_TRUE(signIn && report && fetch);
+    EXPECT_EQ(signIn->kind, ServiceError::Kind::Request);
+    EXPECT_EQ(report->kind, ServiceError::Kind::Authentication);
+    EXPECT_EQ(fetch->kind, ServiceError::Kind::Authentication);
+    EXPECT_FALSE(services.IsSignedIn());
+    EXPECT_EQ(services.PlayerId(), "");
+}
+
+TEST(FaultPlan, ParsesCountsKindsAndRejectsNonsense) {
+    struct Case {
+        const char* text;
+        bool ok;
+        FaultPlan::Op op;
+        int count;
+        ServiceError::Kind kind;
+    };
+    using K = ServiceError::Kind;
+    using O = FaultPlan::Op;
+    const Case cases[] = {
+        {"fetch:4", true, O::Fetch, 4, K::Request},
+        {"signin", true, O::SignIn, FaultPlan::kEvery, K::Request},
+        {"report:*:other", true, O::Report, FaultPlan::kEvery, K::Other},
+        {"init:2:auth", true, O::Init, 2, K::Authentication},
+        {"signin:auth", true, O::SignIn, FaultPlan::kEvery, K::Authentication},
+        {"", false, O::Fetch, 0, K::Request},
+        {"fetch:0", false, O::Fetch, 0, K::Request},
+        {"fetch:-1", false, O::Fetch, 0, K::Request},
+        {"fetch:4:auth:x", false, O::Fetch, 0, K::Request},
+        {"download", false, O::Fetch, 0, K::Request},
+        {"fetch,", false, O::Fetch, 0, K::Request},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto plan = FaultPlan::Parse(c.text, error);
+        ASSERT_EQ(plan.has_value(), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(plan->faults.size(), 1u) << c.text;
+        EXPECT_EQ(plan->faults[0].op, c.op) << c.text;
+        EXPECT_EQ(plan->faults[0].count, c.count) << c.text;
+        EXPECT_EQ(plan->faults[0].kind, c.kind) << c.text;
+    }
+    std::string error;
+    auto two = FaultPlan::Parse("signin,report:2:other", error);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->faults.size(), 2u);
+}
+
+TEST(FaultyServices, FailsTheNamedCallsThenPassesThrough) {
+    MainLoop loop;
+    std::string error;
+    auto owned = std::make_unique<LocalServices>(loop.post());
+    LocalServices& local = *owned;
+    FaultyServices faulty(std::move(owned), *FaultPlan::Parse("fetch:2,signin:1:auth", error),
+                          loop.post());
+    std::vector<std::optional<ServiceError>> results;
+    auto record = [&](std::optional<ServiceError> e) { results.push_back(e); };
+    faulty.Initialize("production", record);
+    faulty.SignInAnonymously(record);
+    loop.Pump();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0]);
+    ASSERT_TRUE(results[1]);
+    EXPECT_EQ(results[1]->kind, ServiceError::Kind::Authentication);
+    EXPECT_FALSE(faulty.IsSignedIn()) << "the failed sign-in never reached the services";
+    faulty.SignInAnonymously(record);
+    loop.Pump();
+    EXPECT_TRUE(faulty.IsSignedIn());
+    EXPECT_EQ(faulty.PlayerId(), local.PlayerId());
+    int failed = 0, answered = 0;
+    for (int i = 0; i < 3; ++i) {
+        faulty.GetPlayerEntry("scores", [&](std::optional<ServiceError> e, PlayerStanding) {
+            (e ? failed : answered) += 1;
+        });
+        EXPECT_EQ(failed + answered, i) << "nothing completes inside the call";
+        loop.Pump();
+    }
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(faulty.calls(FaultPlan::Op::Fetch), 3);
+    EXPECT_EQ(faulty.failures(FaultPlan::Op::Fetch), 2);
+    EXPECT_EQ(faulty.calls(FaultPlan::Op::SignIn), 2);
+}
+
+}  // namespace
