@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
         prefs.SetInt("counter", i);
         prefs.SetString("text", "value " + std::to_string(i));
         prefs.SetFloat("half", i * 0.5f);
-        // Publish the moment of this value next to the store, so the test can tell how old
-        // the stored value is when the process dies.
+        // Keep a record of when each tenth value was set, next to the store, so the test can
+        // tell how old the stored value is when the process dies.
         auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::system_clock::now().time_since_epoch()).count();
         if (i % 10 == 0) {
-            std::FILE* f = std::fopen((std::string(argv[1]) + "/progress").c_str(), "w");
+            std::FILE* f = std::fopen((std::string(argv[1]) + "/progress").c_str(), "a");
             if (f) {
                 std::fprintf(f, "%d %lld\n", i, static_cast<long long>(now));
                 std::fclose(f);

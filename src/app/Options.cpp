@@ -34,6 +34,7 @@ std::string Usage() {
            "  --screenshot FILE after the last of --frames N frames, save what was drawn as a PNG\n"
            "  --showcase        show every sprite over the scene\n"
            "  --debug           turn on the game's debugging aids\n"
+           "  --autoplay        let the built-in player play, round after round\n"
            "  --help            show this help\n";
 }
 
@@ -81,6 +82,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.showcase = true;
         } else if (a == "--debug") {
             o.debug = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else {
             r.error = "unknown option '" + a + "'";
             break;

@@ -16,6 +16,7 @@ struct Options {
     std::string screenshot;  // after the last frame, write what it showed to this PNG file
     bool showcase = false;   // show every sprite over the scene (desktop build)
     bool debug = false;
+    bool autoplay = false;
     bool help = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/Scene.h"
 
+#include "app/AutoPlayer.h"
 #include "app/Catalogue.h"
 #include "app/SceneKit.h"
 #include "app/SceneParts.h"
@@ -42,6 +43,7 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     BuildStartPanel(engine, refs);
     BuildNoticePanels(engine, refs, options);
     BuildSystems(engine, refs, options);
+    if (options.autoplay) engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
     engine.EndConstruction();
 }
 

@@ -13,6 +13,7 @@ namespace app {
 
 struct SceneOptions {
     bool debug = false;
+    bool autoplay = false;  // the built-in player plays
     // Recordings by sound name ("Background", "lineWin", "setUnit"); missing ones stay silent.
     std::map<std::string, std::shared_ptr<const eng::AudioClip>> clips;
 };

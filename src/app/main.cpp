@@ -17,6 +17,7 @@ namespace {
 app::SceneOptions SceneOptionsFrom(const app::Options& options) {
     app::SceneOptions scene;
     scene.debug = options.debug;
+    scene.autoplay = options.autoplay;
     for (const auto& clip : eng::SynthesiseGameClips()) scene.clips[clip->name] = clip;
     return scene;
 }

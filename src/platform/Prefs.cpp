@@ -36,7 +36,9 @@ std::optional<std::map<std::string, Prefs::Value>> Prefs::Parse(const std::strin
     std::map<std::string, Value> out;
     for (auto& [key, entry] : doc.items()) {
         if (!entry.is_object() || entry.size() != 1) return std::nullopt;
-        auto& [type, v] = *entry.items().begin();
+        auto only = entry.begin();
+        const std::string& type = only.key();
+        const json& v = only.value();
         if (type == "int" && v.is_number_integer()) {
             out[key] = static_cast<int>(v.get<long long>());
         } else if (type == "float" && v.is_number()) {

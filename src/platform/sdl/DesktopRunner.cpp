@@ -8,7 +8,6 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
-#include "platform/Input.h"
 #include "platform/sdl/CanvasMapping.h"
 #include "platform/sdl/DesktopApplication.h"
 #include "platform/sdl/FontFinder.h"
@@ -184,7 +183,6 @@ void WindowSession::UpdateLayout() {
     std::copy(now, now + 4, layout_);
     drawing_->SetOutputSize(now[2], now[3]);
     input_.SetLayout(now[0], now[1], drawing_->mapping());
-    engine_.input().set_canvasUnitsPerPixel(drawing_->mapping().unitsPerPixel());
 }
 
 // Sleeps in the event wait until the frame is due, handling events as they come.

@@ -8,6 +8,8 @@ void SdlInput::SetLayout(int windowWidth, int windowHeight, const CanvasMapping&
     windowWidth_ = static_cast<float>(std::max(windowWidth, 1));
     windowHeight_ = static_cast<float>(std::max(windowHeight, 1));
     mapping_ = mapping;
+    // The drag threshold stays the same number of drawable pixels at any size.
+    engine_.input().set_canvasUnitsPerPixel(mapping.unitsPerPixel());
 }
 
 eng::Vec2 SdlInput::WindowToCanvas(float x, float y) const {

@@ -20,7 +20,8 @@ class SdlInput {
     explicit SdlInput(eng::Engine& engine) : engine_(engine) {}
 
     // The window's size in points, which mouse events count in, and the mapping of its
-    // drawable pixels (more than its points on a high-DPI display).
+    // drawable pixels (more than its points on a high-DPI display). Also sets the engine's
+    // canvas units per pixel.
     void SetLayout(int windowWidth, int windowHeight, const CanvasMapping& mapping);
     const CanvasMapping& mapping() const { return mapping_; }
 

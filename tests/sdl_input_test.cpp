@@ -1,0 +1,257 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Widgets.h"
+#include "platform/sdl/CanvasMapping.h"
+#include "platform/sdl/SdlInput.h"
+
+namespace {
+
+using eng::Vec2;
+using sdl::CanvasMapping;
+
+constexpr float kW = CanvasMapping::kCanvasWidth;
+constexpr float kH = CanvasMapping::kCanvasHeight;
+
+void ExpectNear(Vec2 actual, Vec2 expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+}
+
+// Writes down every pointer and application event it gets.
+class Recorder : public eng::Behaviour {
+public:
+    std::vector<eng::PointerEvent> downs, ups, drags;
+    std::vector<bool> focus, pause;
+    int quits = 0;
+    unsigned pointerEvents() const override {
+        return eng::kPointerDown | eng::kPointerUp | eng::kBeginDrag | eng::kDrag | eng::kEndDrag;
+    }
+    void OnPointerDown(const eng::PointerEvent& e) override { downs.push_back(e); }
+    void OnPointerUp(const eng::PointerEvent& e) override { ups.push_back(e); }
+    void OnDrag(const eng::PointerEvent& e) override { drags.push_back(e); }
+
+protected:
+    void OnApplicationFocus(bool focused) override { focus.push_back(focused); }
+    void OnApplicationPause(bool paused) override { pause.push_back(paused); }
+    void OnApplicationQuit() override { ++quits; }
+};
+
+// An engine whose whole canvas takes pointer rays.
+class SdlInputTest : public ::testing::Test {
+protected:
+    SdlInputTest() : input(engine) {
+        eng::Object& canvas = engine.CreateObject("Canvas");
+        canvas.set_pivot({0, 0});
+        canvas.SetSize({kW, kH});
+        canvas.set_localPosition({0, 0, 0});
+        eng::Object& pad = engine.CreateObject("Pad", &canvas);
+        pad.Stretch();
+        pad.AddBehaviour<eng::Image>("rect");
+        recorder = &pad.AddBehaviour<Recorder>();
+    }
+
+    void Layout(int windowW, int windowH, int pixelsW, int pixelsH) {
+        input.SetLayout(windowW, windowH, CanvasMapping(pixelsW, pixelsH));
+    }
+    void Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.which = which;
+        } else {
+            e.button.x = x;
+            e.button.y = y;
+            e.button.which = which;
+            e.button.button = SDL_BUTTON_LEFT;
+        }
+        input.Handle(e);
+    }
+    void Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        input.Handle(e);
+    }
+    void Window(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        input.Handle(e);
+    }
+
+    eng::Engine engine;
+    sdl::SdlInput input;
+    Recorder* recorder = nullptr;
+};
+
+TEST(SdlCanvasMapping, AWindowOfTheCanvasShapeIsFilledEdgeToEdge) {
+    CanvasMapping m(540, 960);
+    EXPECT_FLOAT_EQ(m.pixelsPerUnit(), 540 / kW);
+    ExpectNear(m.PixelToCanvas({0, 0}), {0, kH});   // top-left pixel corner: canvas top-left
+    ExpectNear(m.PixelToCanvas({540, 960}), {kW, 0});
+    ExpectNear(m.PixelToCanvas({270, 240}), {kW / 2, kH * 3 / 4});
+    for (Vec2 p : {Vec2(12.5f, 700), Vec2(539, 1), Vec2(300, 480)}) {
+        ExpectNear(m.CanvasToPixel(m.PixelToCanvas(p)), p);
+    }
+}
+
+TEST(SdlCanvasMapping, AWideWindowLetterboxesLeftAndRight) {
+    CanvasMapping m(1000, 960);
+    float areaWidth = 960 * kW / kH;  // as tall as the window, canvas-shaped
+    float left = (1000 - areaWidth) / 2;
+    EXPECT_NEAR(m.areaOrigin().x, left, 1e-3f);
+    EXPECT_NEAR(m.areaOrigin().y, 0, 1e-3f);
+    ExpectNear(m.PixelToCanvas({left, 0}), {0, kH});
+    ExpectNear(m.PixelToCanvas({left + areaWidth, 960}), {kW, 0});
+    ExpectNear(m.PixelToCanvas({500, 480}), {kW / 2, kH / 2});
+    EXPECT_LT(m.PixelToCanvas({left - 5, 480}).x, 0);  // in the bar, off the canvas
+}
+
+TEST(SdlCanvasMapping, ATallWindowLetterboxesTopAndBottom) {
+    CanvasMapping m(540, 1200);
+    float areaHeight = 540 * kH / kW;
+    float top = (1200 - areaHeight) / 2;
+    EXPECT_NEAR(m.areaOrigin().y, top, 1e-3f);
+    ExpectNear(m.PixelToCanvas({0, top}), {0, kH});
+    ExpectNear(m.PixelToCanvas({540, top + areaHeight}), {kW, 0});
+    EXPECT_GT(m.PixelToCanvas({270, top - 3}).y, kH);
+    EXPECT_FLOAT_EQ(m.unitsPerPixel(), kW / 540);
+}
+
+TEST_F(SdlInputTest, AMouseClickLandsOnTheCanvasPointUnderItAtTwoWindowSizes) {
+    // The pointer is at the middle of the pixel it is over.
+    Layout(540, 960, 540, 960);
+    Mouse(SDL_MOUSEBUTTONDOWN, 269, 479);
+    Mouse(SDL_MOUSEBUTTONUP, 269, 479);
+    engine.Step(1.0f / 60);
+    ASSERT_EQ(recorder->downs.size(), 1u);
+    float scale = 540 / kW;
+    ExpectNear(recorder->downs[0].position, {269.5f / scale, kH - 479.5f / scale});
+
+    Layout(800, 600, 800, 600);  // canvas as tall as the window, bars left and right
+    Mouse(SDL_MOUSEBUTTONDOWN, 400, 300);
+    Mouse(SDL_MOUSEBUTTONUP, 400, 300);
+    engine.Step(1.0f / 60);
+    ASSERT_EQ(recorder->downs.size(), 2u);
+    scale = 600 / kH;
+    float left = (800 - kW * scale) / 2;
+    ExpectNear(recorder->downs[1].position, {(400.5f - left) / scale, kH - 300.5f / scale});
+    EXPECT_EQ(recorder->ups.size(), 2u);
+}
+
+TEST_F(SdlInputTest, AClickOnTheLetterboxBarMissesTheCanvas) {
+    Layout(800, 600, 800, 600);
+    Mouse(SDL_MOUSEBUTTONDOWN, 20, 300);
+    Mouse(SDL_MOUSEBUTTONUP, 20, 300);
+    Mouse(SDL_MOUSEBUTTONDOWN, 780, 300);
+    Mouse(SDL_MOUSEBUTTONUP, 780, 300);
+    engine.Step(1.0f / 60);
+    EXPECT_TRUE(recorder->downs.empty());
+}
+
+TEST_F(SdlInputTest, ADragMovesByThePointerMovementInCanvasUnits) {
+    Layout(800, 600, 800, 600);
+    float unitsPerPixel = kH / 600;
+    EXPECT_FLOAT_EQ(engine.input().dragThreshold(),
+                    eng::PointerInput::kDragThresholdPixels * unitsPerPixel);
+    Mouse(SDL_MOUSEBUTTONDOWN, 400, 300);
+    Mouse(SDL_MOUSEMOTION, 405, 300);  // under the threshold: no drag yet
+    engine.Step(1.0f / 60);
+    EXPECT_TRUE(recorder->drags.empty());
+    Mouse(SDL_MOUSEMOTION, 430, 280);
+    Mouse(SDL_MOUSEMOTION, 450, 260);
+    Mouse(SDL_MOUSEBUTTONUP, 450, 260);
+    engine.Step(1.0f / 60);
+    ASSERT_EQ(recorder->drags.size(), 2u);
+    ExpectNear(recorder->drags[1].delta, {20 * unitsPerPixel, 20 * unitsPerPixel});
+    ExpectNear(recorder->drags[1].position - recorder->drags[1].pressPosition,
+               {50 * unitsPerPixel, 40 * unitsPerPixel});
+}
+
+TEST_F(SdlInputTest, OnAHighDensityDisplayWindowPointsMapThroughTheDrawablePixels) {
+    Layout(540, 960, 1080, 1920);  // two pixels per point
+    Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    Mouse(SDL_MOUSEBUTTONUP, 100, 200);
+    engine.Step(1.0f / 60);
+    ASSERT_EQ(recorder->downs.size(), 1u);
+    ExpectNear(recorder->downs[0].position, {100.5f * 2, kH - 200.5f * 2});
+    EXPECT_FLOAT_EQ(engine.input().dragThreshold(), eng::PointerInput::kDragThresholdPixels);
+}
+
+TEST_F(SdlInputTest, FingersAreSeparatePointersAtFractionsOfTheWindow) {
+    Layout(800, 600, 800, 600);
+    Finger(SDL_FINGERDOWN, 71, 0.5f, 0.5f);
+    Finger(SDL_FINGERDOWN, 93, 0.5f, 0.25f);
+    Finger(SDL_FINGERUP, 71, 0.5f, 0.5f);
+    Finger(SDL_FINGERUP, 93, 0.5f, 0.25f);
+    engine.Step(1.0f / 60);
+    ASSERT_EQ(recorder->downs.size(), 2u);
+    ExpectNear(recorder->downs[0].position, {kW / 2, kH / 2});
+    ExpectNear(recorder->downs[1].position, {kW / 2, kH * 3 / 4});
+    EXPECT_NE(recorder->downs[0].pointerId, recorder->downs[1].pointerId);
+    EXPECT_NE(recorder->downs[0].pointerId, 0);  // the mouse's pointer
+    EXPECT_EQ(recorder->ups.size(), 2u);
+}
+
+TEST_F(SdlInputTest, MouseEventsMadeUpFromTouchesAreLeftOut) {
+    Layout(540, 960, 540, 960);
+    Mouse(SDL_MOUSEBUTTONDOWN, 100, 100, SDL_TOUCH_MOUSEID);
+    Mouse(SDL_MOUSEBUTTONUP, 100, 100, SDL_TOUCH_MOUSEID);
+    engine.Step(1.0f / 60);
+    EXPECT_TRUE(recorder->downs.empty());
+}
+
+TEST_F(SdlInputTest, LosingFocusEndsAGestureAndTellsTheGame) {
+    Layout(540, 960, 540, 960);
+    Mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(recorder->ups.size(), 1u);
+    EXPECT_FALSE(engine.input().pressed(0));
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(recorder->focus, (std::vector<bool>{false, true}));
+}
+
+TEST_F(SdlInputTest, MinimisingPausesOnceAndRestoringResumes) {
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_TRUE(input.minimised());
+    Window(SDL_WINDOWEVENT_RESTORED);
+    Window(SDL_WINDOWEVENT_SHOWN);
+    EXPECT_EQ(recorder->pause, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SdlInputTest, ClosingTheWindowQuitsTheEngine) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    EXPECT_TRUE(input.Handle(e));
+    EXPECT_TRUE(input.quitRequested());
+    EXPECT_TRUE(engine.quitRequested());
+    EXPECT_EQ(recorder->quits, 1);
+}
+
+TEST_F(SdlInputTest, TypedTextAndBackspaceReachTheFocusedField) {
+    eng::Object& field = engine.CreateObject("Field");
+    auto& text = field.AddBehaviour<eng::TextInput>();
+    engine.input().Focus(&text);
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "h\xC3\xA9");  // "hé"
+    input.Handle(e);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    input.Handle(key);
+    EXPECT_EQ(text.text, "h");
+}
+
+}  // namespace
