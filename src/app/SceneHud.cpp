@@ -61,9 +61,9 @@ void RegisterHudTemplates(eng::Engine& engine) {
     });
 }
 
-eng::Label& HudLabel(eng::Object& parent, const std::string& name, eng::Vec2 anchor, eng::Vec2 offset,
-                     eng::Vec2 size, const std::string& text, float fontSize, eng::Color color,
-                     eng::TextAlign align = eng::TextAlign::Center) {
+eng::Label& HudLabel(eng::Object& parent, const std::string& name, eng::Vec2 anchor,
+                     eng::Vec2 offset, eng::Vec2 size, const std::string& text, float fontSize,
+                     eng::Color color, eng::TextAlign align = eng::TextAlign::Center) {
     eng::Object& o = Anchored(parent, name, anchor, offset, size);
     return AddLabel(o, text, fontSize, color, align, true);
 }
@@ -79,12 +79,12 @@ void BuildTopBar(eng::Engine& engine, InGame& hud, SceneRefs& refs) {
     });
     eng::Object& best = Anchored(panel, "BestIcon", top, {175, -75}, {64, 64});
     AddImage(best, "trophy", eng::Color{1, 1, 1, 1});
-    hud.bestScore = eng::Ref<eng::Label>(
-        HudLabel(panel, "BestScore", top, {330, -75}, {220, 70}, "0", 50, s::kAccent, eng::TextAlign::Left));
+    hud.bestScore = eng::Ref<eng::Label>(HudLabel(panel, "BestScore", top, {330, -75}, {220, 70},
+                                                  "0", 50, s::kAccent, eng::TextAlign::Left));
     eng::Object& key = Anchored(panel, "KeysIcon", {1, 1}, {-400, -70}, {60, 60});
     AddImage(key, "key", eng::Color{1, 1, 1, 1});
-    hud.inGameKeys = eng::Ref<eng::Label>(
-        HudLabel(panel, "Keys", {1, 1}, {-300, -70}, {130, 70}, "0", 46, s::kText, eng::TextAlign::Left));
+    hud.inGameKeys = eng::Ref<eng::Label>(HudLabel(panel, "Keys", {1, 1}, {-300, -70}, {130, 70},
+                                                   "0", 46, s::kText, eng::TextAlign::Left));
     // The rotate-mode button, with the rotations left on it.
     eng::Object& rotate = Anchored(panel, "RotateButton", {1, 1}, {-110, -90}, {150, 150});
     AddButton(rotate, "button_round", s::kButtonBlue, [&ui = *refs.ui] { ui.Rotation(); });
@@ -92,11 +92,13 @@ void BuildTopBar(eng::Engine& engine, InGame& hud, SceneRefs& refs) {
     refs.ui->rotationAnimator = eng::Ref<eng::Animator>(rotate.AddBehaviour<eng::Animator>());
     eng::Ref<eng::Image> rotateImage(rotate.GetBehaviour<eng::Image>());
     refs.ui->rotationAnimator->OnChange([rotateImage](const std::string& name, bool on) {
-        if (name == "isClicked" && rotateImage) rotateImage->color = on ? s::kAccent : s::kButtonBlue;
+        if (name == "isClicked" && rotateImage)
+            rotateImage->color = on ? s::kAccent : s::kButtonBlue;
     });
     eng::Object& count = Node(rotate, "Count", {40, -50}, {80, 60});
     AddImage(count, "circle", s::kButtonRed);
-    hud.rotationsLeft = eng::Ref<eng::Label>(AddLabel(count, "4", 40, s::kText, eng::TextAlign::Center, true));
+    hud.rotationsLeft =
+        eng::Ref<eng::Label>(AddLabel(count, "4", 40, s::kText, eng::TextAlign::Center, true));
     eng::Object& coinTarget = Anchored(panel, "CoinTarget", {1, 1}, {-110, -90}, {10, 10});
     hud.coinPosition = eng::Ref<eng::Object>(coinTarget);
     // The climbing score.
@@ -109,8 +111,10 @@ void BuildGauge(InGame& hud) {
     eng::Object& panel = hud.gameObject();
     eng::Object& badge = Anchored(panel, "LevelBadge", {0, 1}, {110, -285}, {110, 110});
     AddImage(badge, "star", s::kAccent);
-    hud.level = eng::Ref<eng::Label>(AddLabel(badge, "1", 50, s::kBackground, eng::TextAlign::Center, true));
-    // The gauge's pivot is its left end, so a chest's local x over the width is the gauge value there.
+    hud.level = eng::Ref<eng::Label>(
+        AddLabel(badge, "1", 50, s::kBackground, eng::TextAlign::Center, true));
+    // The gauge's pivot is its left end, so a chest's local x over the width is the gauge value
+    // there.
     eng::Object& gauge = Anchored(panel, "Gauge", {0, 1}, {190, -285}, {700, 34}, {0, 0.5f});
     eng::Slider& slider = gauge.AddBehaviour<eng::Slider>();
     slider.color = s::kGaugeTrack;
@@ -162,6 +166,9 @@ void BuildTray(GMatrix& board, eng::Object& panel) {
 void BuildInGamePanel(eng::Engine& engine, SceneRefs& refs) {
     RegisterHudTemplates(engine);
     eng::Object& panel = Fill(*refs.canvas, "InGame");
+    // Labels the HUD places by local position (the combo at (0, 500)) are centred on it.
+    panel.set_pivot({0.5f, 0.5f});
+    panel.SetAnchors({0, 0}, {1, 1}, {0, 0}, {0, 0});
     InGame& hud = panel.AddBehaviour<InGame>();
     hud.chest = engine.templates().Get("chest");
     hud.scoreCombo = engine.templates().Get("scoreCombo");

@@ -73,9 +73,12 @@ int RunHeadless(eng::Engine& engine, const DesktopSettings& s, const SceneBuilde
         return 1;
     }
     SdlRenderer drawing(renderer.get(), FindFonts());
-    engine.SetRenderer(&drawing);
+    // Only the last frame is drawn: painting every frame in software would make long runs slow.
     for (long long frame = 0; !engine.quitRequested() && frame < *s.frames; ++frame) {
-        if (LastFrame(s, frame)) drawing.RequestScreenshot(s.screenshotPath);
+        if (LastFrame(s, frame)) {
+            engine.SetRenderer(&drawing);
+            drawing.RequestScreenshot(s.screenshotPath);
+        }
         engine.Step(kFixedStep);
     }
     engine.SetRenderer(nullptr);

@@ -108,6 +108,15 @@ void PaintGear(SpriteSketch& sk) {
     sk.Tinted().Fill(gear, kWhite);
 }
 
+void PaintEye(SpriteSketch& sk) {
+    Vec2 c = sk.center();
+    Ellipse lids{c, {sk.S(0.42f), sk.S(0.25f)}};
+    Ellipse white{c, {sk.S(0.34f), sk.S(0.17f)}};
+    Circle iris{c, sk.S(0.13f)};
+    Circle glint{sk.Sq(0.05f, -0.05f), sk.S(0.04f)};
+    sk.Tinted().Fill((lids - white) | (iris - glint), kWhite);
+}
+
 void PaintStar(SpriteSketch& sk) {
     Vec2 c = sk.Sq(0, 0.03f);
     Polygon star = StarPolygon(c, sk.S(0.42f), sk.S(0.19f), sk.S(0.04f));

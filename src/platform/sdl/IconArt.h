@@ -11,6 +11,7 @@ void PaintPause(SpriteSketch& sk);
 void PaintPlay(SpriteSketch& sk);
 void PaintHome(SpriteSketch& sk);
 void PaintGear(SpriteSketch& sk);
+void PaintEye(SpriteSketch& sk);
 void PaintStar(SpriteSketch& sk);
 void PaintCoin(SpriteSketch& sk);
 void PaintKey(SpriteSketch& sk);

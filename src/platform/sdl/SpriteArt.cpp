@@ -299,6 +299,7 @@ const std::vector<Entry>& Catalogue() {
         {"background", 0, PaintBackground, 256},
         {"board_frame", 0.04f, PaintBoardFrame},
         {"play", 0, PaintPlay},
+        {"eye", 0, PaintEye},
     };
     return entries;
 }

@@ -1,0 +1,157 @@
+// The program as a player or a script starts it: headless autoplay, screenshots, and a
+// game stopped mid-round and picked up again by the next launch.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Prefs.h"
+#include "platform/sdl/CanvasMapping.h"
+#include "platform/sdl/SdlSystem.h"
+#include "sdl_test_util.h"
+#include "state/AESEncryptor.h"
+
+namespace {
+
+using sdltest::RunProgram;
+using sdltest::ScratchDir;
+
+const std::map<std::string, std::string> kQuiet{{"ALSOFT_DRIVERS", "null"},
+                                                {"SDL_AUDIODRIVER", "dummy"}};
+
+// Runs the program with its standard error kept out of the test's output.
+int RunGame(const ScratchDir& dir, const std::vector<std::string>& args) {
+    return RunProgram(BLOCKPUZZLE_PATH, args, kQuiet, dir / "stderr.txt");
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const auto& l : lines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// The text after the last line that starts with prefix, or "" when there is none.
+std::string LastAfter(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::string found;
+    for (const auto& l : lines) {
+        if (l.rfind(prefix, 0) == 0) found = l.substr(prefix.size());
+    }
+    return found;
+}
+
+// A screenshot as a test looks at it: it decodes, has the canvas's shape and shows more
+// than one colour.
+void ExpectAPicture(const std::string& path) {
+    sdl::SdlSystem system(0);
+    ASSERT_TRUE(system.ok()) << system.error();
+    sdl::SurfacePtr image(IMG_Load(path.c_str()));
+    ASSERT_TRUE(image) << path << ": " << IMG_GetError();
+    EXPECT_NEAR(static_cast<double>(image->w) / image->h,
+                sdl::CanvasMapping::kCanvasWidth / sdl::CanvasMapping::kCanvasHeight, 0.01);
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 0; y < image->h; y += 7) {
+        for (int x = 0; x < image->w; x += 7) {
+            auto p = sdltest::At(image.get(), x, y);
+            colours.insert({p.r, p.g, p.b});
+        }
+    }
+    EXPECT_GT(colours.size(), 20u) << path;
+}
+
+TEST(Program, AutoplayPlaysRoundsToTheEndAndBackAndExitsCleanly) {
+    ScratchDir dir;
+    int status = RunGame(dir, {"--headless", "--autoplay", "--seed", "1", "--frames", "20000",
+                               "--data-dir", dir / "data", "--log", dir / "log.txt"});
+    EXPECT_EQ(status, 0);
+    auto log = ReadLines(dir / "log.txt");
+    EXPECT_GE(CountStarting(log, "info Ending Round"), 2);
+    EXPECT_GT(CountStarting(log, "info Playing Round"),
+              CountStarting(log, "info Ending Round") - 1);
+    EXPECT_GE(CountStarting(log, "info Adhesion with "), 50);
+    // The round set-up's own "Called" is logged at error level; nothing else may be.
+    EXPECT_EQ(CountStarting(log, "error "), CountStarting(log, "error Called"));
+}
+
+TEST(Program, TheSameSeedPlaysTheSameGame) {
+    ScratchDir dir;
+    for (const char* run : {"a", "b"}) {
+        ASSERT_EQ(RunGame(dir, {"--headless", "--autoplay", "--seed", "7", "--frames", "1500",
+                                "--data-dir", dir / (std::string("data-") + run), "--log",
+                                dir / (std::string("log-") + run)}),
+                  0);
+    }
+    auto a = ReadLines(dir / "log-a");
+    auto b = ReadLines(dir / "log-b");
+    std::vector<std::string> placedA, placedB;
+    for (const auto& l : a) {
+        if (l.rfind("info Adhesion with ", 0) == 0) placedA.push_back(l);
+    }
+    for (const auto& l : b) {
+        if (l.rfind("info Adhesion with ", 0) == 0) placedB.push_back(l);
+    }
+    EXPECT_FALSE(placedA.empty());
+    EXPECT_EQ(placedA, placedB);
+}
+
+TEST(Program, AScreenshotOfTheStartScreenAndOfARoundInPlay) {
+    ScratchDir dir;
+    const std::string start = dir / "start.png";
+    const std::string play = dir / "play.png";
+    ASSERT_EQ(RunGame(dir, {"--headless", "--frames", "30", "--screenshot", start, "--data-dir",
+                            dir / "data1"}),
+              0);
+    ASSERT_EQ(RunGame(dir, {"--headless", "--autoplay", "--seed", "3", "--frames", "900",
+                            "--screenshot", play, "--data-dir", dir / "data2"}),
+              0);
+    ExpectAPicture(start);
+    ExpectAPicture(play);
+    // The two screens are different pictures.
+    sdl::SdlSystem system(0);
+    sdl::SurfacePtr a(IMG_Load(start.c_str()));
+    sdl::SurfacePtr b(IMG_Load(play.c_str()));
+    ASSERT_TRUE(a && b);
+    EXPECT_GT(sdltest::MeanDistance(a.get(), b.get(), {0, 0, a->w, a->h}), 5.0);
+}
+
+TEST(Program, ASecondLaunchPicksUpTheBoardAndScoreOfAGameStoppedMidRound) {
+    ScratchDir dir;
+    ASSERT_EQ(RunGame(dir, {"--headless", "--autoplay", "--seed", "5", "--frames", "700",
+                            "--data-dir", dir / "data", "--log", dir / "first.txt"}),
+              0);
+    auto first = ReadLines(dir / "first.txt");
+    ASSERT_GE(CountStarting(first, "info Playing Round"), 1);
+    ASSERT_EQ(CountStarting(first, "info Ending Round"), 0) << "stopped mid-round";
+
+    // What the first run left in its store.
+    auto stored = eng::Prefs::Parse([&] {
+        std::ifstream in(dir / "data/prefs.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }());
+    ASSERT_TRUE(stored.has_value());
+    const std::string board = std::get<std::string>(stored->at("BoardState"));
+    const int score = AESEncryptor::DecryptInt(std::get<std::string>(stored->at("Score")));
+    ASSERT_GT(score, 0);
+    ASSERT_NE(board.find('1'), std::string::npos);
+
+    ASSERT_EQ(RunGame(dir, {"--headless", "--autoplay", "--seed", "5", "--frames", "200",
+                            "--data-dir", dir / "data", "--log", dir / "second.txt"}),
+              0);
+    auto second = ReadLines(dir / "second.txt");
+    EXPECT_EQ(LastAfter(second, "info FromLoad: "), board);
+    EXPECT_EQ(LastAfter(second, "info ScoreAfterReset : "), std::to_string(score));
+}
+
+}  // namespace
