@@ -1,10 +1,27 @@
 #include "ads/ADManager.h"
 
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "ads/AdsGameMobile.h"
+#include "ads/MediationAdManager.h"
+#include "ads/VideoAdManager.h"
 #include "platform/Prefs.h"
 #include "state/GameManager.h"
 #include "ui/GameUI.h"
+#include "ui/RewardPopUp.h"
+#include "ui/SliderScript.h"
 
 eng::Ref<ADManager> ADManager::instance;
+
+namespace {
+
+// Seven fractional digits: the stored moment's unit.
+using Tick = std::chrono::duration<long long, std::ratio<1, 10'000'000>>;
+constexpr auto kAwayForAd = std::chrono::seconds(20);
+
+}  // namespace
 
 void ADManager::Awake() {
     engine().prefs().DeleteKey("UnfocusTime");
@@ -17,15 +34,24 @@ void ADManager::Start() {
     currentScoreForAd = engine().prefs().GetInt("currentScoreForAd", 0);
 }
 
-void ADManager::OnApplicationQuit() { engine().prefs().DeleteKey("UnfocusTime"); }
+void ADManager::OnApplicationQuit() {
+    engine().prefs().DeleteKey("UnfocusTime");
+}
 
 void ADManager::StartBannerAd() {
     eng::Log::Info("StartBannerCalled");
     int drawn = engine().random().Range(0, 2);
-    if (drawn == 1 && NetBReady) return;
-    if (drawn == 0 && NetAReady) return;
-    // Without any network in the scene nothing will ever become ready: stop asking.
-    if (!hasNetworks) return;
+    if (drawn == 1 && NetBReady && videoManager) {
+        videoManager->LoadBanner();
+        return;
+    }
+    if (drawn == 0 && NetAReady && gameMobile) {
+        gameMobile->bannerAds = true;
+        gameMobile->RequestBannerAd();
+        return;
+    }
+    // A scene without banner networks has nothing to wait for.
+    if (!gameMobile && !videoManager) return;
     eng::Log::Info("StartBannerCalled");
     Invoke("StartBannerAd", 1.0, [this] { StartBannerAd(); });
 }
@@ -46,25 +72,44 @@ void ADManager::Update() {
     Invoke("StartInterstitialAd", 2.0, [this] { StartInterstitialAd(); });
 }
 
+// True when the network took the interstitial; false when it has to be waited for.
 bool ADManager::HandOffInterstitial(int network) {
-    bool ready = network == 0 ? NetAReady : network == 1 ? NetBReady : NetCReady;
-    if (!ready) return false;
-    adplaying = true;
+    if (network == 0 && NetAReady && gameMobile) {
+        adplaying = true;
+        gameMobile->ShowAd();
+    } else if (network == 1 && NetBReady && videoManager) {
+        adplaying = true;
+        videoManager->ShowAd();
+    } else if (network == 2 && NetCReady && mediationManager) {
+        adplaying = true;
+        mediationManager->ShowLoadInterstitial();
+    } else {
+        return false;
+    }
     adind++;
     return true;
 }
 
+void ADManager::ShowAdIndex() {
+    GameUI* ui = GameManager::GameUi();
+    if (!GameManager::isDebug() || !ui || !ui->deBugPanel || ui->deBugPanel->childCount() == 0)
+        return;
+    if (auto* label = ui->deBugPanel->child(0)->GetBehaviour<eng::Label>()) {
+        label->text = "AD Ind = " + std::to_string(adind % 3);
+    }
+}
+
 void ADManager::StartInterstitialAd() {
     int n = adind % 3;
-    if (!HandOffInterstitial(n) && hasNetworks) {
+    bool present = n == 0   ? static_cast<bool>(gameMobile)
+                   : n == 1 ? static_cast<bool>(videoManager)
+                            : static_cast<bool>(mediationManager);
+    // A network the scene does not have will never become ready: it is not waited for.
+    if (!HandOffInterstitial(n) && present) {
         Invoke("StartInterstitialAd", 0.5, [this] { StartInterstitialAd(); });
     }
+    ShowAdIndex();
     GameUI* ui = GameManager::GameUi();
-    if (GameManager::isDebug() && ui && ui->deBugPanel && ui->deBugPanel->childCount() > 0) {
-        if (auto* label = ui->deBugPanel->child(0)->GetBehaviour<eng::Label>()) {
-            label->text = "AD Ind = " + std::to_string(adind % 3);
-        }
-    }
     if (ui) ui->AdbreakUI(false);
     if (FirstAd) {
         FirstAd = false;
@@ -72,6 +117,30 @@ void ADManager::StartInterstitialAd() {
     } else {
         LevelStarted(GameManager::Level());
     }
+}
+
+void ADManager::StartRewardAD() {
+    if (rewardPopUp && rewardPopUp->claimButton) rewardPopUp->claimButton->set_interactable(false);
+    canGetReward = true;
+    if (NetAReady && gameMobile) {
+        adplaying = true;
+        eng::Ref<ADManager> self(this);
+        gameMobile->ShowRewardedAd([self] {
+            if (self) self->GetReward();
+        });
+        adind++;
+    } else if (gameMobile) {
+        Invoke("StartRewardAD", 0.5, [this] { StartRewardAD(); });
+    }
+    ShowAdIndex();
+}
+
+void ADManager::GetReward() {
+    if (!canGetReward) return;
+    canGetReward = false;
+    if (playAgainButton) playAgainButton->set_interactable(false);
+    if (rewardPopUp) rewardPopUp->CloseClaim();
+    if (sliderScript) sliderScript->ClaimReawwrd();
 }
 
 void ADManager::LevelStarted(int /*lvl*/) {
@@ -87,4 +156,104 @@ void ADManager::EnablePlay() {
     if (GameUI* ui = GameManager::GameUi(); ui && ui->PlayButtonLoading) {
         ui->PlayButtonLoading->gameObject().SetActive(false);
     }
+}
+
+// ---- focus ----
+
+void ADManager::OnApplicationFocus(bool focused) {
+    if (adplaying) {
+        engine().prefs().DeleteKey("UnfocusTime");
+        return;
+    }
+    if (!focused) {
+        eng::Log::Info("Unfocus");
+        CurrentLvlAdShown = true;
+        SaveUnfocusTime(engine().Now());
+        return;
+    }
+    if (TimePassedForAD()) {
+        eng::Log::Info("focus");
+        showAdOnReFocus();
+    }
+}
+
+void ADManager::showAdOnReFocus() {
+    eng::Log::Info("REFOCUS CALLED");
+    StartInterstitialAd();
+    LevelStarted(GameManager::Level());
+}
+
+void ADManager::SaveUnfocusTime(std::chrono::system_clock::time_point date) {
+    engine().prefs().SetString("UnfocusTime", RoundTripText(date));
+}
+
+bool ADManager::TimePassedForAD() const {
+    const eng::Prefs& prefs = engine().prefs();
+    if (!prefs.HasKey("UnfocusTime")) return false;
+    std::chrono::system_clock::time_point away;
+    if (!ParseRoundTrip(prefs.GetString("UnfocusTime"), away)) return false;
+    // Now at the stored precision, so that exactly 20 seconds reads as exactly 20.
+    auto now = std::chrono::floor<Tick>(engine().Now());
+    return now - away > kAwayForAd;
+}
+
+std::string ADManager::RoundTripText(std::chrono::system_clock::time_point moment) {
+    auto ticks = std::chrono::floor<Tick>(moment);
+    auto seconds = std::chrono::floor<std::chrono::seconds>(ticks);
+    long long fraction = (ticks - seconds).count();
+    std::time_t t = std::chrono::system_clock::to_time_t(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    long offset = local.tm_gmtoff / 60;
+    char sign = offset < 0 ? '-' : '+';
+    if (offset < 0) offset = -offset;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07lld%c%02ld:%02ld",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, fraction, sign, offset / 60, offset % 60);
+    return text;
+}
+
+bool ADManager::ParseRoundTrip(const std::string& text,
+                               std::chrono::system_clock::time_point& out) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) !=
+            6 ||
+        used != 19) {
+        return false;
+    }
+    size_t pos = 19;
+    long long fraction = 0;
+    int digits = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        for (++pos; pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]));
+             ++pos) {
+            if (digits < 7) fraction = fraction * 10 + (text[pos] - '0');
+            ++digits;
+        }
+        if (digits == 0) return false;
+        for (int k = digits; k < 7; ++k) fraction *= 10;
+    }
+    int offsetMinutes = 0;
+    if (pos < text.size() && text[pos] == 'Z') {
+        ++pos;
+    } else {
+        int oh = 0, om = 0;
+        if (pos + 6 != text.size() || (text[pos] != '+' && text[pos] != '-') ||
+            text[pos + 3] != ':' || std::sscanf(text.c_str() + pos + 1, "%2d:%2d", &oh, &om) != 2 ||
+            oh > 14 || om > 59) {
+            return false;
+        }
+        offsetMinutes = (oh * 60 + om) * (text[pos] == '-' ? -1 : 1);
+        pos += 6;
+    }
+    if (pos != text.size()) return false;
+    std::chrono::year_month_day date{std::chrono::year{y},
+                                     std::chrono::month{static_cast<unsigned>(mo)},
+                                     std::chrono::day{static_cast<unsigned>(d)}};
+    if (!date.ok() || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 60) return false;
+    auto moment = std::chrono::sys_days{date} + std::chrono::hours{h} + std::chrono::minutes{mi} +
+                  std::chrono::seconds{s} + Tick{fraction} - std::chrono::minutes{offsetMinutes};
+    out = std::chrono::time_point_cast<std::chrono::system_clock::duration>(moment);
+    return true;
 }

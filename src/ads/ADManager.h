@@ -1,16 +1,29 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 
+class AdsGameMobile;
+class VideoAdManager;
+class MediationAdManager;
+class SliderScript;
+class RewardPopUp;
+
 // The ad scheduler: decides when an advertisement is shown and which network serves it.
-// It owns no network code; the network adapters report their readiness through its flags.
+// It owns no network code: the three adapters serve its requests and report back through
+// its flags and GetReward.
 class ADManager : public eng::Behaviour {
-public:
+  public:
     static eng::Ref<ADManager> instance;
 
+    eng::Ref<AdsGameMobile> gameMobile;
+    eng::Ref<VideoAdManager> videoManager;
+    eng::Ref<MediationAdManager> mediationManager;
+    eng::Ref<SliderScript> sliderScript;
+    eng::Ref<RewardPopUp> rewardPopUp;
     bool NetBReady = false;
     bool NetAReady = false;
     bool NetCReady = false;
@@ -25,20 +38,31 @@ public:
     std::array<float, 7> timeThresolds{0, 0, 185, 150, 150, 215, 215};
     std::array<int, 7> scorethresholds{0, 0, 900, 800, 700, 1200, 1200};
     int adind = 0;
-    bool hasNetworks = false;  // the scene has ad network adapters that will report readiness
 
     void StartBannerAd();
     void StartInterstitialAd();
+    void StartRewardAD();
+    void GetReward();
     void LevelStarted(int lvl);
     void EnablePlay();
+    void showAdOnReFocus();
+    void SaveUnfocusTime(std::chrono::system_clock::time_point date);
+    bool TimePassedForAD() const;
 
-protected:
+    // The stored form of a moment: local ISO 8601 with seven fractional digits and the UTC
+    // offset ("2024-05-01T14:03:07.1234567+02:00"), and back; an unreadable text gives none.
+    static std::string RoundTripText(std::chrono::system_clock::time_point moment);
+    static bool ParseRoundTrip(const std::string& text, std::chrono::system_clock::time_point& out);
+
+  protected:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnApplicationFocus(bool focused) override;
     void OnApplicationQuit() override;
 
-private:
+  private:
     int ThresholdIndex() const;
     bool HandOffInterstitial(int network);
+    void ShowAdIndex();
 };

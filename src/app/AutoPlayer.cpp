@@ -4,6 +4,8 @@
 #include "board/GMatrix.h"
 #include "board/GShap.h"
 #include "board/GShapStorage.h"
+#include "platform/ads/HouseAdPanel.h"
+#include "platform/ads/HouseAds.h"
 #include "state/GameManager.h"
 #include "ui/GameUI.h"
 #include "ui/StartMenu.h"
@@ -60,15 +62,19 @@ std::optional<AutoPlayer::Move> AutoPlayer::BestMove() {
         for (int x = 0; x + shape.x <= grid.x; ++x) {
             for (int y = 0; y + shape.y <= grid.y; ++y) {
                 if (!GBlock::CanAdhesion(grid, shape, x, y)) continue;
-                int score = RateDrop(grid, shape, x, y) * 8 + eng::Engine::Current().random().Range(0, 8);
-                if (!best || score > best->score) best = Move{eng::Ref<GShap>(piece), {x, y}, score};
+                int score =
+                    RateDrop(grid, shape, x, y) * 8 + eng::Engine::Current().random().Range(0, 8);
+                if (!best || score > best->score)
+                    best = Move{eng::Ref<GShap>(piece), {x, y}, score};
             }
         }
     }
     return best;
 }
 
-void AutoPlayer::Start() { player_ = &gameObject().GetOrAddBehaviour<Player>(); }
+void AutoPlayer::Start() {
+    player_ = &gameObject().GetOrAddBehaviour<Player>();
+}
 
 bool AutoPlayer::ClickIfShown(const char* panelName, const char* buttonName) {
     eng::Object* panel = engine().Find(panelName);
@@ -82,6 +88,59 @@ bool AutoPlayer::ClickIfShown(const char* panelName, const char* buttonName) {
     return true;
 }
 
+bool AutoPlayer::Chance(int oneIn) {
+    return engine().random().Range(0, oneIn) == 0;
+}
+
+// Ads in front first: network C's stub panels lie over the house ads.
+bool AutoPlayer::CloseAds() {
+    if (eng::Object* reward = engine().Find("StubReward"); reward && Chance(2)) {
+        player_->Click(*reward);
+        return true;
+    }
+    if (eng::Object* close = engine().Find("StubClose")) {
+        player_->Click(*close);
+        return true;
+    }
+    auto* house = engine().FindFirst<eng::ads::HouseAds>();
+    if (!house || house->panels().empty()) return false;
+    eng::ads::HouseAdPanel* top = house->panels().back();
+    // A rewarded ad is sometimes skipped; otherwise the countdown is sat out.
+    bool skip = top->rewardedFormat() && Chance(40);
+    if (top->closable() && (top->countdownDone() || skip)) {
+        player_->Click(top->closeButton()->gameObject());
+    }
+    return true;  // nothing behind an ad can be touched
+}
+
+// The end screen's reward: stop the slider now and then, and claim what it offers.
+bool AutoPlayer::TakeReward() {
+    GameUI* ui = GameManager::GameUi();
+    eng::Object* popup = ui ? ui->rewardUi.get() : nullptr;
+    if (popup && popup->activeInHierarchy()) {
+        eng::Object* claim = popup->FindChild("Card")->FindChild("Claim");
+        bool claimable = claim && claim->GetBehaviour<eng::Button>()->interactable();
+        if (claimable && !Chance(4)) {
+            popupWaits_ = 0;
+            player_->Click(*claim);
+            return true;
+        }
+        // An ad that never pays out leaves the popup waiting: give up after a while.
+        if (claimable || ++popupWaits_ > 40) {
+            popupWaits_ = 0;
+            return ClickIfShown("rewardUi", "Close");
+        }
+        return true;
+    }
+    eng::Object* end = ui ? ui->endPanel() : nullptr;
+    if (!end || !end->activeInHierarchy()) return false;
+    eng::Object* bar = end->FindChild("Card")->FindChild("RewardSlider");
+    auto* stop = bar ? bar->GetBehaviour<eng::Button>() : nullptr;
+    if (!stop || !stop->interactable() || !Chance(3)) return false;
+    player_->Click(*bar);
+    return true;
+}
+
 void AutoPlayer::Update() {
     if (!player_ || player_->busy()) return;
     if (wait_ > 0) {
@@ -91,6 +150,7 @@ void AutoPlayer::Update() {
     wait_ = thinkFrames;
     GameUI* ui = GameManager::GameUi();
     if (!ui) return;
+    if (CloseAds() || TakeReward()) return;
     if (ui->startPanel() && ui->startPanel()->activeInHierarchy()) {
         if (auto* play = ui->startPanel()->FindChild("PlayButton")) {
             if (play->GetBehaviour<eng::Button>()->interactable()) player_->Click(*play);
@@ -98,7 +158,7 @@ void AutoPlayer::Update() {
         return;
     }
     if (ClickIfShown("EndGame", "PlayAgain")) return;
-    for (const char* notice : {"NewScore", "Congrats", "rateUi", "connectionUi", "rewardUi"}) {
+    for (const char* notice : {"NewScore", "Congrats", "rateUi", "connectionUi"}) {
         if (ClickIfShown(notice, "Close")) return;
     }
     if (GameManager::GameStart()) PlayRound();

@@ -10,10 +10,13 @@ namespace app {
 
 // The built-in player of --autoplay: presses play, places pieces with a greedy rule (prefer
 // drops that clear lines, then snug fits), parks a piece when nothing else fits, and starts
-// a new round after game over, so headless runs cover whole rounds. It acts only through
-// the Player's gestures, and every choice comes from the engine's seeded random source.
+// a new round after game over, so headless runs cover whole rounds. It closes advertisements
+// as a person would (once their countdown allows, a rewarded one now and then early), and
+// sometimes stops the end screen's reward slider and claims the bonus, so long runs pass
+// through every ad path. It acts only through the Player's gestures, and every choice comes
+// from the engine's seeded random source.
 class AutoPlayer : public eng::Behaviour {
-public:
+  public:
     struct Move {
         eng::Ref<GShap> piece;
         eng::Vec2Int cell;
@@ -23,16 +26,20 @@ public:
 
     int thinkFrames = 20;  // pause between moves, so a run looks like play
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     bool ClickIfShown(const char* panelName, const char* buttonName);
+    bool Chance(int oneIn);
+    bool CloseAds();
+    bool TakeReward();
     void PlayRound();
 
     Player* player_ = nullptr;
     int wait_ = 0;
+    int popupWaits_ = 0;  // decisions spent waiting on the reward popup's advertisement
 };
 
 }  // namespace app

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/ads/AdTypes.h"
+
 namespace app {
 
 namespace {
@@ -20,6 +22,13 @@ bool ParseNumber(const std::string& text, T& out) {
     }
 }
 
+bool ParseFaults(const std::string& text, Options& o, std::string& error) {
+    std::string why;
+    o.servicesFault = eng::services::FaultPlan::Parse(text, why);
+    if (!o.servicesFault) error = "--services-fault: " + why;
+    return o.servicesFault.has_value();
+}
+
 }  // namespace
 
 std::string Usage() {
@@ -35,6 +44,12 @@ std::string Usage() {
            "  --showcase        show every sprite over the scene\n"
            "  --debug           turn on the game's debugging aids\n"
            "  --autoplay        let the built-in player play, round after round\n"
+           "  --ads-fault LIST  make house ads fail: init, load or show of networks A, B, C\n"
+           "                    (for example init:B,load:A,show:C)\n"
+           "  --services-fault LIST  make online-services calls fail, a comma-separated list of\n"
+           "                    OP[:COUNT][:KIND]: OP init, signin, report or fetch; COUNT the\n"
+           "                    next COUNT calls (default: all); KIND auth, request or other\n"
+           "                    (e.g. fetch:4, signin)\n"
            "  --help            show this help\n";
 }
 
@@ -84,6 +99,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.debug = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--ads-fault") {
+            if (!value(o.adsFault)) break;
+            eng::ads::HouseAdSettings check;
+            if (std::string why = eng::ads::ParseFaults(o.adsFault, check); !why.empty()) {
+                r.error = "--ads-fault: " + why;
+                break;
+            }
+        } else if (a == "--services-fault") {
+            if (!value(v) || !ParseFaults(v, o, r.error)) break;
         } else {
             r.error = "unknown option '" + a + "'";
             break;

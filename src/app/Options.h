@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/FaultPlan.h"
+
 namespace app {
 
 // The program's command line.
@@ -17,6 +19,8 @@ struct Options {
     bool showcase = false;   // show every sprite over the scene (desktop build)
     bool debug = false;
     bool autoplay = false;
+    std::string adsFault;  // house-ad failures, as "init:B,load:A,show:C"
+    std::optional<eng::services::FaultPlan> servicesFault;  // services calls made to fail
     bool help = false;
 };
 

@@ -1,11 +1,11 @@
 #include "app/Scene.h"
 
+#include "ads/ADManager.h"
 #include "app/AutoPlayer.h"
 #include "app/Catalogue.h"
 #include "app/SceneKit.h"
 #include "app/SceneParts.h"
 #include "app/Style.h"
-#include "ads/ADManager.h"
 #include "board/GMatrix.h"
 #include "board/GShap.h"
 #include "board/ShapOfNumber.h"
@@ -43,6 +43,7 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     BuildStartPanel(engine, refs);
     BuildNoticePanels(engine, refs, options);
     BuildSystems(engine, refs, options);
+    BuildAds(engine, refs, options);
     if (options.autoplay) engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
     engine.EndConstruction();
 }

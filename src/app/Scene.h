@@ -1,9 +1,11 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Audio.h"
+#include "platform/ads/AdTypes.h"
 
 namespace eng {
 class Engine;
@@ -16,6 +18,8 @@ struct SceneOptions {
     bool autoplay = false;  // the built-in player plays
     // Recordings by sound name ("Background", "lineWin", "setUnit"); missing ones stay silent.
     std::map<std::string, std::shared_ptr<const eng::AudioClip>> clips;
+    // The house ads that serve the three ad networks; none: the scene has no ad networks.
+    std::optional<eng::ads::HouseAdSettings> ads;
 };
 
 // Builds the game's scene in the engine: the canvas, its objects and the templates.

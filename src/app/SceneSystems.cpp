@@ -6,16 +6,17 @@
 #include "app/SceneParts.h"
 #include "app/Style.h"
 #include "board/GMatrix.h"
+#include "services/AppRatingManager.h"
 #include "services/OnlineLeaderBoard.h"
 #include "state/GameManager.h"
 #include "state/SaveManager.h"
+#include "ui/AddScoreDebug.h"
+#include "ui/Antifraud.h"
 #include "ui/AudioManager.h"
 #include "ui/CongratsUi.h"
 #include "ui/GameUI.h"
 #include "ui/NewScoreUi.h"
 #include "ui/SettingsUi.h"
-#include "ui/AddScoreDebug.h"
-#include "ui/Antifraud.h"
 
 namespace app {
 
@@ -37,9 +38,10 @@ eng::Object& Notice(eng::Object& canvas, const std::string& name, const std::str
 }
 
 eng::Button& NoticeButton(eng::Object& panel, const std::string& name, const std::string& text,
-                          eng::Vec2 offset, eng::Color color, std::function<void()> onClick) {
+                          eng::Vec2 offset, eng::Color color, std::function<void()> onClick,
+                          float width = 420) {
     eng::Object& card = *panel.FindChild("Card");
-    eng::Object& o = Anchored(card, name, {0.5f, 0}, offset, {420, 120});
+    eng::Object& o = Anchored(card, name, {0.5f, 0}, offset, {width, 120});
     eng::Button& button = AddButton(o, "button", color, std::move(onClick));
     TextChild(o, "Text", text, 52, s::kText, true);
     return button;
@@ -50,6 +52,18 @@ void HideSelf(eng::Object& panel) {
     NoticeButton(panel, "Close", "OK", {0, 110}, s::kButtonBlue, [ref] {
         if (ref) ref->SetActive(false);
     });
+}
+
+// Both controls record that the player answered and close the panel; Rate also asks the game
+// controller for the review once it exists.
+void BuildRateControls(eng::Object& rate) {
+    eng::Ref<eng::Object> ref(rate);
+    auto answered = [ref] {
+        if (AppRatingManager* rating = AppRatingManager::Instance.get()) rating->SetInteract();
+        if (ref) ref->SetActive(false);
+    };
+    NoticeButton(rate, "Rate", "RATE", {-200, 110}, s::kButton, answered, 360);
+    NoticeButton(rate, "Close", "LATER", {200, 110}, s::kButtonBlue, answered, 360);
 }
 
 std::vector<Sound> SoundTable(const SceneOptions& options) {
@@ -77,8 +91,8 @@ void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
     eng::Object& settings = Notice(canvas, "Settings", "SETTINGS", "");
     SettingsUi& settingsUi = settings.AddBehaviour<SettingsUi>();
     eng::Object& card = *settings.FindChild("Card");
-    AddLabel(Anchored(card, "VibrationCaption", {0.5f, 0.5f}, {-120, 120}, {400, 80}), "Vibration", 52,
-             s::kText, eng::TextAlign::Left);
+    AddLabel(Anchored(card, "VibrationCaption", {0.5f, 0.5f}, {-120, 120}, {400, 80}), "Vibration",
+             52, s::kText, eng::TextAlign::Left);
     // Value 0 is on, 1 is off; the switch is flipped by its own button.
     eng::Object& toggle = Anchored(card, "On/Off(Vibration)", {0.5f, 0.5f}, {220, 120}, {170, 80});
     eng::Slider& vibration = toggle.AddBehaviour<eng::Slider>();
@@ -95,8 +109,10 @@ void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
     toggle.AddBehaviour<eng::Button>().AddListener([&settingsUi, sliderRef] {
         if (sliderRef) settingsUi.OnOff(*sliderRef);
     });
-    settingsUi.homeButton = eng::Ref<eng::Object>(Anchored(card, "Home", {0.5f, 0.5f}, {-200, -60}, {300, 120}));
-    settingsUi.rePlay = eng::Ref<eng::Object>(Anchored(card, "Replay", {0.5f, 0.5f}, {200, -60}, {300, 120}));
+    settingsUi.homeButton =
+        eng::Ref<eng::Object>(Anchored(card, "Home", {0.5f, 0.5f}, {-200, -60}, {300, 120}));
+    settingsUi.rePlay =
+        eng::Ref<eng::Object>(Anchored(card, "Replay", {0.5f, 0.5f}, {200, -60}, {300, 120}));
     AddButton(*settingsUi.homeButton, "button", s::kButtonBlue, nullptr);
     TextChild(*settingsUi.homeButton, "Text", "HOME", 50, s::kText, true);
     AddButton(*settingsUi.rePlay, "button", s::kButton, nullptr);
@@ -108,8 +124,8 @@ void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
 void BuildDebugPanel(eng::Object& canvas, GameUI& ui, const SceneOptions& options) {
     eng::Object& debug = Anchored(canvas, "DebugPanel", {0, 0}, {20, 20}, {620, 130}, {0, 0});
     AddImage(debug, "panel", s::kPanelDark);
-    AddLabel(Anchored(debug, "AdIndex", {0, 1}, {20, -30}, {580, 50}, {0, 0.5f}), "", 34, s::kTextDim,
-             eng::TextAlign::Left);
+    AddLabel(Anchored(debug, "AdIndex", {0, 1}, {20, -30}, {580, 50}, {0, 0.5f}), "", 34,
+             s::kTextDim, eng::TextAlign::Left);
     AddScoreDebug& adder = debug.AddBehaviour<AddScoreDebug>();
     eng::Object& field = Anchored(debug, "ScoreToAdd", {0, 0}, {20, 15}, {330, 70}, {0, 0});
     eng::TextInput& input = field.AddBehaviour<eng::TextInput>();
@@ -131,6 +147,14 @@ void WireGameControls(GameUI& ui, GameManager& game) {
     settings.homeButton->GetBehaviour<eng::Button>()->AddListener([gm] {
         if (gm) gm->ReStartLoop();
     });
+    eng::Object& retry = *ui.connectionUi->FindChild("Card")->FindChild("Retry");
+    retry.GetBehaviour<eng::Button>()->AddListener([gm] {
+        if (gm) gm->RetryLoad();
+    });
+    eng::Object& rate = *ui.rateUi->FindChild("Card")->FindChild("Rate");
+    rate.GetBehaviour<eng::Button>()->AddListener([gm] {
+        if (gm) gm->RequestReview();
+    });
     settings.rePlay->GetBehaviour<eng::Button>()->AddListener([gm, screens] {
         if (!gm || !screens) return;
         gm->ReStartLoop();
@@ -150,36 +174,46 @@ void BuildNoticePanels(eng::Engine& engine, SceneRefs& refs, const SceneOptions&
 
     eng::Object& best = Notice(canvas, "NewScore", "NEW BEST!", "");
     NewScoreUi& newScore = best.AddBehaviour<NewScoreUi>();
-    newScore.newScore = eng::Ref<eng::Label>(best.FindChild("Card")->FindChild("Body")->GetBehaviour<eng::Label>());
+    newScore.newScore =
+        eng::Ref<eng::Label>(best.FindChild("Card")->FindChild("Body")->GetBehaviour<eng::Label>());
     HideSelf(best);
     ui.newScoreUi = eng::Ref<NewScoreUi>(newScore);
 
     eng::Object& congrats = Notice(canvas, "Congrats", "LEVEL UP!", "A new level begins");
     CongratsUi& congratsUi = congrats.AddBehaviour<CongratsUi>();
-    NoticeButton(congrats, "Close", "OK", {0, 110}, s::kButton, [&congratsUi] { congratsUi.CloseTab(); });
+    NoticeButton(congrats, "Close", "OK", {0, 110}, s::kButton,
+                 [&congratsUi] { congratsUi.CloseTab(); });
     ui.congratsUi = eng::Ref<CongratsUi>(congratsUi);
 
     eng::Object& adBreak = Notice(canvas, "adBreakUi", "AD BREAK", "An advertisement follows");
     ui.adBreakUi = eng::Ref<eng::Object>(adBreak);
     eng::Object& rate = Notice(canvas, "rateUi", "ENJOYING THE GAME?", "Rate us in the store");
-    HideSelf(rate);
+    BuildRateControls(rate);
     ui.rateUi = eng::Ref<eng::Object>(rate);
     eng::Object& check = Notice(canvas, "checkUi", "WELCOME BACK", "+500 points for you");
     Antifraud& antifraud = check.AddBehaviour<Antifraud>();
-    NoticeButton(check, "Claim", "CLAIM", {0, 110}, s::kButton, [&antifraud] { antifraud.SetCheck(); });
+    NoticeButton(check, "Claim", "CLAIM", {0, 110}, s::kButton,
+                 [&antifraud] { antifraud.SetCheck(); });
     ui.checkUi = eng::Ref<eng::Object>(check);
-    eng::Object& reward = Notice(canvas, "rewardUi", "REWARD", "");
-    HideSelf(reward);
+    eng::Object& reward = Notice(canvas, "rewardUi", "YOUR BONUS", "");
+    BuildRewardPopUp(reward, refs);
     ui.rewardUi = eng::Ref<eng::Object>(reward);
     eng::Object& connection = Notice(canvas, "connectionUi", "NO CONNECTION", "Playing offline");
-    HideSelf(connection);
+    // Retry is wired to the game controller once it exists; OK plays on offline.
+    NoticeButton(connection, "Retry", "RETRY", {-200, 110}, s::kButton, nullptr, 360);
+    eng::Ref<eng::Object> connectionRef(connection);
+    NoticeButton(
+        connection, "Close", "OK", {200, 110}, s::kButtonBlue,
+        [connectionRef] {
+            if (connectionRef) connectionRef->SetActive(false);
+        },
+        360);
     ui.connectionUi = eng::Ref<eng::Object>(connection);
 
     BuildDebugPanel(canvas, ui, options);
 }
 
 void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options) {
-    (void)engine;
     eng::Object& systems = refs.canvas->engine().CreateObject("Systems");
     ADManager& ads = systems.AddBehaviour<ADManager>();
     ads.startButton = eng::Ref<eng::Button>(refs.startButton);
@@ -187,9 +221,11 @@ void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& opti
     systems.AddBehaviour<SaveManager>();
     systems.AddBehaviour<AudioManager>(SoundTable(options));
     systems.AddBehaviour<OnlineLeaderBoard>();
+    engine.CreateObject("AppRating").AddBehaviour<AppRatingManager>();
     GameManager& game = systems.AddBehaviour<GameManager>();
     game.gameUi = eng::Ref<GameUI>(refs.ui);
-    game.matrix = eng::Ref<GMatrix>(refs.canvas->FindChild("InGame")->FindChild("Board")->GetBehaviour<GMatrix>());
+    game.matrix = eng::Ref<GMatrix>(
+        refs.canvas->FindChild("InGame")->FindChild("Board")->GetBehaviour<GMatrix>());
     game.vibration = true;
     game.rotationsLeft = 4;
     game._isDebug = options.debug;

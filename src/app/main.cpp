@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/SynthClips.h"
+#include "platform/services/DefaultServices.h"
 #ifdef BP_DESKTOP
 #include "platform/sdl/DesktopRunner.h"
 #endif
@@ -18,6 +19,9 @@ app::SceneOptions SceneOptionsFrom(const app::Options& options) {
     app::SceneOptions scene;
     scene.debug = options.debug;
     scene.autoplay = options.autoplay;
+    eng::ads::HouseAdSettings ads;
+    eng::ads::ParseFaults(options.adsFault, ads);  // checked with the command line
+    scene.ads = ads;
     for (const auto& clip : eng::SynthesiseGameClips()) scene.clips[clip->name] = clip;
     return scene;
 }
@@ -72,6 +76,9 @@ int main(int argc, char** argv) {
     if (options.seed) engine.random().Seed(*options.seed);
     std::string dataDir = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
     engine.prefs().Open(dataDir);
+    engine.SetServices(eng::services::OpenDefaultServices(
+        dataDir, options.servicesFault,
+        [&engine](std::function<void()> work) { engine.Post(std::move(work)); }));
 
 #ifdef BP_DESKTOP
     app::SceneOptions scene = SceneOptionsFrom(options);

@@ -9,6 +9,7 @@
 #include "platform/Haptics.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
+#include "platform/Review.h"
 #include "platform/Templates.h"
 #include "platform/Tween.h"
 #include "platform/services/LocalServices.h"
@@ -19,8 +20,12 @@ namespace {
 Engine* g_current = nullptr;  // service locator slot for the running engine
 }
 
-Engine& Engine::Current() { return *g_current; }
-bool Engine::HasCurrent() { return g_current != nullptr; }
+Engine& Engine::Current() {
+    return *g_current;
+}
+bool Engine::HasCurrent() {
+    return g_current != nullptr;
+}
 
 Engine::Engine()
     : wallClock_([] { return std::chrono::system_clock::now(); }),
@@ -33,7 +38,10 @@ Engine::Engine()
       application_(std::make_unique<HeadlessApplication>()),
       analytics_(std::make_unique<RecordingAnalytics>()),
       drawList_(std::make_unique<DrawList>()) {
-    services_ = std::make_unique<services::LocalServices>([this](std::function<void()> w) { Post(std::move(w)); });
+    services_ = std::make_unique<services::LocalServices>(
+        [this](std::function<void()> w) { Post(std::move(w)); });
+    review_ =
+        std::make_unique<NoReviewFlow>([this](std::function<void()> w) { Post(std::move(w)); });
     previous_ = g_current;
     g_current = this;
     Logger::Install(&logger_);
@@ -52,8 +60,17 @@ Engine::~Engine() {
 void Engine::SetServices(std::unique_ptr<services::OnlineServices> services) {
     services_ = std::move(services);
 }
-void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) { audio_ = std::move(audio); }
-void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
+void Engine::SetReview(std::unique_ptr<ReviewService> review) {
+    review_ = review ? std::move(review)
+                     : std::make_unique<NoReviewFlow>(
+                           [this](std::function<void()> w) { Post(std::move(w)); });
+}
+void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) {
+    audio_ = std::move(audio);
+}
+void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) {
+    haptics_ = std::move(haptics);
+}
 void Engine::SetApplication(std::unique_ptr<Application> application) {
     application_ = std::move(application);
 }
@@ -250,14 +267,17 @@ void Engine::DestroyImmediate(Object& object) {
     // Out of the scene now; the memory lives on until the frame ends, so code still running
     // inside one of its behaviours stays safe.
     auto& list = object.parent_ ? object.parent_->children_ : roots_;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
     if (it != list.end()) {
         deadObjects_.push_back(std::move(*it));
         list.erase(it);
     }
 }
 
-void Engine::Destroy(Object& object) { endOfFrameDestroys_.push_back(Ref<Object>(object)); }
+void Engine::Destroy(Object& object) {
+    endOfFrameDestroys_.push_back(Ref<Object>(object));
+}
 
 void Engine::Destroy(Object& object, double seconds) {
     delayedDestroys_.push_back({Ref<Object>(object), time_.time + seconds});
@@ -279,9 +299,8 @@ void Engine::RunDeferredDestroys() {
     for (auto& d : delayedDestroys_) {
         if (d.object && time_.time >= d.dueAt) endOfFrameDestroys_.push_back(d.object);
     }
-    std::erase_if(delayedDestroys_, [&](const DelayedDestroy& d) {
-        return !d.object || time_.time >= d.dueAt;
-    });
+    std::erase_if(delayedDestroys_,
+                  [&](const DelayedDestroy& d) { return !d.object || time_.time >= d.dueAt; });
     auto list = std::move(endOfFrameDestroys_);
     endOfFrameDestroys_.clear();
     for (auto& ref : list) {
@@ -310,9 +329,8 @@ void Engine::CancelInvoke(const Behaviour& target, const std::string& name) {
 }
 
 bool Engine::IsInvoking(const Behaviour& target, const std::string& name) const {
-    return std::any_of(delayedCalls_.begin(), delayedCalls_.end(), [&](const DelayedCall& c) {
-        return c.key == &target && c.name == name;
-    });
+    return std::any_of(delayedCalls_.begin(), delayedCalls_.end(),
+                       [&](const DelayedCall& c) { return c.key == &target && c.name == name; });
 }
 
 void Engine::RunDelayedCalls() {
@@ -413,7 +431,9 @@ void Engine::Quit() {
 
 Behaviour::~Behaviour() = default;
 
-Engine& Behaviour::engine() const { return object_->engine(); }
+Engine& Behaviour::engine() const {
+    return object_->engine();
+}
 
 bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && IsAlive() && object_->activeInHierarchy();
@@ -427,13 +447,17 @@ TaskHandle Behaviour::StartTask(Task task) {
     return engine().tasks().Start(*this, std::move(task));
 }
 
-void Behaviour::StopAllTasks() { engine().tasks().StopAll(*this); }
+void Behaviour::StopAllTasks() {
+    engine().tasks().StopAll(*this);
+}
 
 void Behaviour::Invoke(const std::string& name, double seconds, std::function<void()> call) {
     engine().Invoke(*this, name, seconds, std::move(call));
 }
 
-void Behaviour::CancelInvoke(const std::string& name) { engine().CancelInvoke(*this, name); }
+void Behaviour::CancelInvoke(const std::string& name) {
+    engine().CancelInvoke(*this, name);
+}
 
 bool Behaviour::IsInvoking(const std::string& name) const {
     return object_->engine().IsInvoking(*this, name);

@@ -24,6 +24,7 @@ class AudioBackend;
 class Haptics;
 class Application;
 class Analytics;
+class ReviewService;
 struct DrawList;
 namespace services {
 class OnlineServices;
@@ -31,7 +32,7 @@ class OnlineServices;
 
 // Draws a frame's draw list: the window, a browser canvas, or nothing (headless).
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void Present(const DrawList& list) = 0;
 };
@@ -48,7 +49,7 @@ public:
 //   8. drawing
 //   9. frame tasks waiting for the end of the frame
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -110,10 +111,12 @@ public:
     AudioBackend& audio() { return *audio_; }
     Haptics& haptics() { return *haptics_; }
     Application& application() { return *application_; }
-    Analytics& analytics() { return *analytics_; }  // a recording one until set
+    Analytics& analytics() { return *analytics_; }            // a recording one until set
     void SetAnalytics(std::unique_ptr<Analytics> analytics);  // null: a recording one
     services::OnlineServices& services() { return *services_; }
     void SetServices(std::unique_ptr<services::OnlineServices> services);
+    ReviewService& review() { return *review_; }  // none in-app until set
+    void SetReview(std::unique_ptr<ReviewService> review);
     void SetAudio(std::unique_ptr<AudioBackend> audio);
     void SetHaptics(std::unique_ptr<Haptics> haptics);
     void SetApplication(std::unique_ptr<Application> application);
@@ -127,7 +130,7 @@ public:
     void BeginConstruction() { ++deferAwake_; }
     void EndConstruction();
 
-private:
+  private:
     friend class Object;
     friend class Behaviour;
 
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<services::OnlineServices> services_;
+    std::unique_ptr<ReviewService> review_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<Analytics> analytics_;

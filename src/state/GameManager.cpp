@@ -9,6 +9,7 @@
 #include "platform/Analytics.h"
 #include "platform/Haptics.h"
 #include "platform/Prefs.h"
+#include "services/AppRatingManager.h"
 #include "services/OnlineLeaderBoard.h"
 #include "state/AESEncryptor.h"
 #include "state/SaveManager.h"
@@ -29,9 +30,15 @@ void GameManager::ResetClassState() {
     bEndConnection = true;
 }
 
-GameManager& GameManager::instance() { return *instant; }
-bool GameManager::HasInstance() { return static_cast<bool>(instant); }
-eng::Prefs& GameManager::prefs() { return instant->engine().prefs(); }
+GameManager& GameManager::instance() {
+    return *instant;
+}
+bool GameManager::HasInstance() {
+    return static_cast<bool>(instant);
+}
+eng::Prefs& GameManager::prefs() {
+    return instant->engine().prefs();
+}
 
 // ---- lifecycle ----
 
@@ -41,12 +48,15 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnEnable() {
-    readySubscription_ = OnlineLeaderBoard::OnServicesReady.Add([self = eng::Ref<GameManager>(this)] {
-        if (self) self->GetScoreFromBE();
-    });
+    readySubscription_ =
+        OnlineLeaderBoard::OnServicesReady.Add([self = eng::Ref<GameManager>(this)] {
+            if (self) self->GetScoreFromBE();
+        });
 }
 
-void GameManager::OnDisable() { OnlineLeaderBoard::OnServicesReady.Remove(readySubscription_); }
+void GameManager::OnDisable() {
+    OnlineLeaderBoard::OnServicesReady.Remove(readySubscription_);
+}
 
 void GameManager::Start() {
     engine().haptics().Initialize();
@@ -64,7 +74,9 @@ void GameManager::ReloadPrefs() {
     vibration = prefs().GetInt("vibration", vibration ? 1 : 0) == 1;
 }
 
-void GameManager::OnApplicationPause(bool paused) { gamePause = paused; }
+void GameManager::OnApplicationPause(bool paused) {
+    gamePause = paused;
+}
 
 void GameManager::OnApplicationQuit() {
     prefs().DeleteKey("UnfocusTime");
@@ -101,7 +113,8 @@ eng::Task GameManager::RoundPlaying() {
 
 eng::Task GameManager::RoundEnding() {
     eng::Log::Info("Ending Round");
-    if (gameUi->rotationAnimator && gameUi->rotationAnimator->GetBool("isClicked")) gameUi->Rotation();
+    if (gameUi->rotationAnimator && gameUi->rotationAnimator->GetBool("isClicked"))
+        gameUi->Rotation();
     co_await _endWait;
     OpenScore();
     co_await eng::NextFrame{};
@@ -185,7 +198,9 @@ void GameManager::Pause() {
     }
 }
 
-void GameManager::SetStart(bool isStart) { gameStart = isStart; }
+void GameManager::SetStart(bool isStart) {
+    gameStart = isStart;
+}
 
 void GameManager::ClearData() {
     prefs().DeleteKey("Score");
@@ -196,9 +211,16 @@ void GameManager::ClearAllData() {
     if (instant) instant->ClearData();
 }
 
+void GameManager::RequestReview() {
+    if (AppRatingManager* rating = AppRatingManager::Instance.get())
+        rating->StartTask(rating->LaunchReview());
+}
+
 // ---- counters ----
 
-int GameManager::Score() { return instance()._score; }
+int GameManager::Score() {
+    return instance()._score;
+}
 
 void GameManager::set_Score(int value) {
     GameManager& gm = instance();
@@ -213,7 +235,9 @@ void GameManager::set_Score(int value) {
     prefs().SetString("Score", AESEncryptor::EncryptInt(gm._score));
 }
 
-int GameManager::allTimeScore() { return instance()._allTimeScore; }
+int GameManager::allTimeScore() {
+    return instance()._allTimeScore;
+}
 
 void GameManager::set_allTimeScore(int value) {
     instance()._allTimeScore = value;
@@ -223,7 +247,9 @@ void GameManager::set_allTimeScore(int value) {
     }
 }
 
-int GameManager::BestScore() { return instance()._bestScore; }
+int GameManager::BestScore() {
+    return instance()._bestScore;
+}
 
 void GameManager::set_BestScore(int value) {
     GameManager& gm = instance();
@@ -234,17 +260,28 @@ void GameManager::set_BestScore(int value) {
     prefs().SetInt("bestScore", value);
 }
 
-int GameManager::ScoreCombo() { return instance()._scoreCombo; }
-void GameManager::set_ScoreCombo(int value) { instance()._scoreCombo = value; }
-int GameManager::Level() { return instance()._level; }
-void GameManager::set_Level(int value) { instance()._level = value; }
-int GameManager::RotationsLeft() { return instance().rotationsLeft; }
+int GameManager::ScoreCombo() {
+    return instance()._scoreCombo;
+}
+void GameManager::set_ScoreCombo(int value) {
+    instance()._scoreCombo = value;
+}
+int GameManager::Level() {
+    return instance()._level;
+}
+void GameManager::set_Level(int value) {
+    instance()._level = value;
+}
+int GameManager::RotationsLeft() {
+    return instance().rotationsLeft;
+}
 
 void GameManager::set_RotationsLeft(int value) {
     GameManager& gm = instance();
     if (value <= 0) {
         set_ShapRotate(false);
-        if (gm.gameUi && gm.gameUi->rotationAnimator) gm.gameUi->rotationAnimator->SetBool("isClicked", false);
+        if (gm.gameUi && gm.gameUi->rotationAnimator)
+            gm.gameUi->rotationAnimator->SetBool("isClicked", false);
         value = 0;
     }
     gm.rotationsLeft = value;
@@ -254,7 +291,9 @@ void GameManager::set_RotationsLeft(int value) {
     prefs().SetInt("rotationsLeft", value);
 }
 
-bool GameManager::ShapRotate() { return instant && instant->shapRotate; }
+bool GameManager::ShapRotate() {
+    return instant && instant->shapRotate;
+}
 
 void GameManager::set_ShapRotate(bool value) {
     GameManager& gm = instance();
@@ -262,22 +301,42 @@ void GameManager::set_ShapRotate(bool value) {
     GShap::ShowRotationWhiteArrows(gm.shapRotate);
 }
 
-bool GameManager::IsVibration() { return instant && instant->vibration; }
+bool GameManager::IsVibration() {
+    return instant && instant->vibration;
+}
 
 void GameManager::set_IsVibration(bool value) {
     instance().vibration = value;
     prefs().SetInt("vibration", value ? 1 : 0);
 }
 
-bool GameManager::GameStart() { return instant && instant->gameStart; }
-void GameManager::set_GameStart(bool value) { instance().gameStart = value; }
-bool GameManager::GamePause() { return GameStart(); }
-void GameManager::set_GamePause(bool value) { set_GameStart(value); }
-bool GameManager::GameQuit() { return instant && instant->gameQuit; }
-GameUI* GameManager::GameUi() { return instant ? instant->gameUi.get() : nullptr; }
-GMatrix* GameManager::Matrix() { return instant ? instant->matrix.get() : nullptr; }
-bool GameManager::isDebug() { return instant && instant->_isDebug; }
-void GameManager::set_isDebug(bool value) { instance()._isDebug = value; }
+bool GameManager::GameStart() {
+    return instant && instant->gameStart;
+}
+void GameManager::set_GameStart(bool value) {
+    instance().gameStart = value;
+}
+bool GameManager::GamePause() {
+    return GameStart();
+}
+void GameManager::set_GamePause(bool value) {
+    set_GameStart(value);
+}
+bool GameManager::GameQuit() {
+    return instant && instant->gameQuit;
+}
+GameUI* GameManager::GameUi() {
+    return instant ? instant->gameUi.get() : nullptr;
+}
+GMatrix* GameManager::Matrix() {
+    return instant ? instant->matrix.get() : nullptr;
+}
+bool GameManager::isDebug() {
+    return instant && instant->_isDebug;
+}
+void GameManager::set_isDebug(bool value) {
+    instance()._isDebug = value;
+}
 
 // ---- level ----
 
@@ -349,7 +408,8 @@ void GameManager::OnScoreFetched(double score) {
         }
     }
     eng::Prefs& store = prefs();
-    if (ScoreFromBE > 10000 && !store.HasKey("othercheck") && store.GetInt("check", 0) == 0 && !gameEnded) {
+    if (ScoreFromBE > 10000 && !store.HasKey("othercheck") && store.GetInt("check", 0) == 0 &&
+        !gameEnded) {
         store.SetInt("othercheck", 1);
         store.SetInt("check", 1);
         return;

@@ -12,7 +12,7 @@ class InGame;
 // mode, vibration) whose setters carry the game's bookkeeping, and keeps the online all-time
 // score in step with the leaderboard. One instance; everyone else goes through the statics.
 class GameManager : public eng::Behaviour {
-public:
+  public:
     // Scene values.
     eng::Ref<GameUI> gameUi;
     eng::Ref<GMatrix> matrix;
@@ -85,6 +85,7 @@ public:
     void SetStart(bool isStart);
     void ClearData();
     static void ClearAllData();
+    void RequestReview();
 
     // Online score fetch.
     void GetScoreFromBE();
@@ -94,7 +95,7 @@ public:
     void OnScoreFetchFailed();
     static void OnScoreReported();
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -102,7 +103,7 @@ protected:
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 
-private:
+  private:
     static GameManager& instance();
     static eng::Prefs& prefs();
     int RestoredScore();

@@ -16,8 +16,8 @@ struct LeaderboardData {
 };
 
 // The embedded leaderboard's file, leaderboard.json in the data directory:
-//   {"version": 1, "playerId": "3f9c0a7d51e2b846",
-//    "environments": {"production": {"scores": {"3f9c0a7d51e2b846": 1234}}}}
+//   {"version": 1, "playerId": "player-3f9c0a7d51e2b846",
+//    "environments": {"production": {"scores": {"player-3f9c0a7d51e2b846": 1234}}}}
 // Written atomically (temporary file, fsync, rename), so a killed process never leaves a
 // damaged file; a damaged or unreadable one is moved aside and the data starts empty.
 // Blocking: used only off the main thread.

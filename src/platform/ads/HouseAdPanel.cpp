@@ -1,0 +1,130 @@
+#include "platform/ads/HouseAdPanel.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "platform/Engine.h"
+
+namespace eng::ads {
+
+namespace {
+
+constexpr Color kShade = Color::Rgb(12, 14, 26, 0.97f);
+constexpr Color kCard = Color::Rgb(250, 246, 236);
+constexpr Color kInk = Color::Rgb(30, 34, 52);
+constexpr Color kTitle = Color::Rgb(255, 210, 90);
+constexpr Color kPale = Color::Rgb(200, 206, 228);
+constexpr Color kClose = Color::Rgb(236, 96, 96);
+
+// An object anchored at a point of its parent's rectangle (0..1), centred there plus offset.
+Object& Place(Object& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size) {
+    Object& o = parent.engine().CreateObject(name, &parent);
+    Vec2 lo = offset - size * 0.5f;
+    o.SetAnchors(anchor, anchor, lo, lo + size);
+    return o;
+}
+
+Label& Text(Object& o, const std::string& text, float size, Color color, bool bold = false) {
+    Label& label = o.AddBehaviour<Label>(text, size, color);
+    label.bold = bold;
+    return label;
+}
+
+Button& PushButton(Object& o, const std::string& sprite, Color color, const std::string& text,
+                   float textSize, Color textColor) {
+    o.AddBehaviour<Image>(sprite, color);
+    Button& button = o.AddBehaviour<Button>();
+    Object& caption = o.engine().CreateObject("Text", &o);
+    caption.Stretch();
+    Text(caption, text, textSize, textColor, true);
+    return button;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+HouseAdPanel::HouseAdPanel(Setup setup, AdBackend::ShowEvents events)
+    : setup_(std::move(setup)), events_(std::move(events)), remaining_(setup_.countdownSeconds) {}
+
+bool HouseAdPanel::rewardedFormat() const {
+    return setup_.format == Format::Rewarded || setup_.format == Format::RewardedInterstitial;
+}
+
+bool HouseAdPanel::closable() const {
+    return !closed_ && (rewardedFormat() || countdownDone());
+}
+
+void HouseAdPanel::Awake() {
+    Build();
+}
+
+void HouseAdPanel::Build() {
+    Object& root = gameObject();
+    root.AddBehaviour<Image>("rect", kShade);  // takes the rays: the game behind stays untouched
+    Text(Place(root, "Network", {0.5f, 1}, {0, -260}, {1000, 140}),
+         "NETWORK " + std::string(NetworkName(setup_.network)), 110, kTitle, true);
+    Text(Place(root, "Format", {0.5f, 1}, {0, -390}, {1000, 100}), Upper(FormatName(setup_.format)),
+         64, kPale, true);
+    Object& card = Place(root, "Creative", {0.5f, 0.5f}, {0, 60}, {820, 760});
+    creative_ = Ref<Button>(
+        PushButton(card, "panel", kCard, "HOUSE AD\n\nBlock Puzzle\nfits every gap", 70, kInk));
+    creative_->AddListener([this] {
+        if (events_.clicked) events_.clicked();
+    });
+    Text(Place(root, "Unit", {0.5f, 0}, {0, 560}, {1000, 60}), setup_.unitId, 34, kPale);
+    countdown_ = Ref<Label>(
+        Text(Place(root, "Countdown", {0.5f, 0}, {0, 430}, {1000, 90}), "", 56, kTitle, true));
+    Object& close = Place(root, "Close", {0.5f, 0}, {0, 250}, {440, 140});
+    close_ = Ref<Button>(PushButton(close, "button", kClose, "CLOSE", 60, Color{1, 1, 1, 1}));
+    close_->AddListener([this] { Close(); });
+    RefreshCountdown();
+}
+
+void HouseAdPanel::Opened() {
+    opened_ = true;
+    if (events_.opened) events_.opened();
+    if (events_.impression) events_.impression();
+    if (events_.paid) events_.paid(0, "USD");  // house ads earn nothing
+    if (setup_.focusEvents) engine().SendApplicationFocus(false);
+}
+
+void HouseAdPanel::Update() {
+    if (closed_) return;
+    if (!opened_) {
+        Opened();  // one frame after the show request, as a network's activity comes up
+        return;
+    }
+    if (countdownDone()) return;
+    remaining_ -= engine().time().unscaledDeltaTime;
+    if (countdownDone() && rewardedFormat()) {
+        rewardEarned_ = true;
+        if (events_.rewardEarned) events_.rewardEarned();
+    }
+    RefreshCountdown();
+}
+
+void HouseAdPanel::RefreshCountdown() {
+    int seconds = static_cast<int>(std::ceil(remaining_ - 1e-9));
+    if (rewardedFormat()) {
+        countdown_->text =
+            countdownDone() ? "Reward earned" : "Reward in " + std::to_string(seconds);
+    } else {
+        countdown_->text =
+            countdownDone() ? "You can close the ad" : "Close in " + std::to_string(seconds);
+    }
+    close_->set_interactable(closable());
+}
+
+void HouseAdPanel::Close() {
+    if (!closable()) return;
+    closed_ = true;
+    engine().Destroy(gameObject());
+    if (events_.closed) events_.closed(rewardEarned_);
+    if (setup_.focusEvents && opened_) engine().SendApplicationFocus(true);
+}
+
+}  // namespace eng::ads

@@ -1,0 +1,87 @@
+#include "ui/SliderScript.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "ads/ADManager.h"
+#include "platform/Tween.h"
+#include "state/GameManager.h"
+#include "ui/EndGame.h"
+#include "ui/GameUI.h"
+#include "ui/InGame.h"
+#include "ui/RewardPopUp.h"
+
+void SliderScript::OnEnable() {
+    pressed = false;
+    if (eng::Button* b = button()) b->set_interactable(true);
+    if (!slider) return;
+    engine().tweens().StopAll(*slider);
+    if (!GameManager::bEndConnection) {
+        // Offline, no bonus can be taken: the marker stands still.
+        if (eng::Button* b = button()) b->set_interactable(false);
+        return;
+    }
+    eng::Ref<SliderScript> self(this);
+    engine().tweens().Value(*slider, 0, timeForOneSlide * 0.5f, eng::Ease::Linear, [self] {
+        if (self) self->MoveSlider();
+    });
+}
+
+void SliderScript::MoveSlider() {
+    if (!slider) return;
+    float v = slider->value();
+    if (v != 1 && v != 0) return;
+    eng::Ref<SliderScript> self(this);
+    engine().tweens().Value(*slider, v == 1 ? 0.0f : 1.0f, timeForOneSlide, eng::Ease::Linear,
+                            [self] {
+                                if (self) self->MoveSlider();
+                            });
+}
+
+int SliderScript::GetValue(float f) {
+    int p = static_cast<int>(f * 100);
+    int d = std::abs(50 - p);
+    if (d <= 6) return 500;
+    if (d <= 19) return 250;
+    if (d <= 34) return 100;
+    return 50;
+}
+
+void SliderScript::Update() {
+    if (pressed) {
+        if (eng::Button* b = button()) b->set_interactable(false);
+        pressed = false;
+        if (slider) engine().tweens().StopAll(*slider);
+        if (ADManager* ads = ADManager::instance.get()) {
+            ads->CurrentLvlAdShown = true;
+            if (ads->rewardPopUp) ads->rewardPopUp->EnableRewardPopup(prevScore);
+        }
+    }
+    if (!slider) return;
+    int b = GetValue(slider->value());
+    if (b != prevScore) {
+        prevScore = b;
+        if (scoreAdd) scoreAdd->text = "+ " + std::to_string(b);
+    }
+}
+
+void SliderScript::ClaimReawwrd() {
+    SetFinalScore(prevScore);
+}
+
+void SliderScript::SetFinalScore(int bonus) {
+    GameUI* ui = GameManager::GameUi();
+    if (ui) ui->canShowNewScore = false;
+    GameManager::firstPiecePlaced = false;
+    GameManager::set_Score(GameManager::Score() + bonus);
+    if (ui && ui->inGameUI) {
+        ui->inGameUI->set__score(GameManager::Score());
+        ui->inGameUI->SetGauges();
+        ui->inGameUI->SetEndGameGauge();
+    }
+    if (ui && ui->endGameUI && ui->endGameUI->finalScore) {
+        ui->endGameUI->finalScore->text = std::to_string(GameManager::Score());
+    }
+    GameManager::setup = true;
+    GameManager::ClearAllData();
+}

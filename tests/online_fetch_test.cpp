@@ -1,0 +1,213 @@
+#include "online_fixture.h"
+
+#include "ui/EndGame.h"
+#include "ui/SettingsUi.h"
+
+namespace {
+
+using Online = OnlineFixture;
+
+TEST_F(Online, FourFailedFetchesRetryOneSecondApartThenPlayOffline) {
+    Launch("fetch:4", {}, false, 0);
+    std::vector<double> fetchedAt;
+    std::vector<int> retriesBefore;
+    for (int frame = 0; frame < 60 * 6; ++frame) {
+        int before = faulty->calls(Op::Fetch);
+        int retries = client().retries;
+        engine.Step(kStep);
+        if (faulty->calls(Op::Fetch) > before) {
+            fetchedAt.push_back(engine.time().time);
+            retriesBefore.push_back(retries);
+        }
+    }
+    ASSERT_EQ(fetchedAt.size(), 4u) << "the first fetch and three retries, no more";
+    EXPECT_EQ(retriesBefore, (std::vector<int>{0, 1, 2, 3}));
+    for (size_t i = 1; i < fetchedAt.size(); ++i)
+        EXPECT_NEAR(fetchedAt[i] - fetchedAt[i - 1], 1.0, 2 * kStep);
+    EXPECT_EQ(client().retries, 3);
+    EXPECT_FALSE(GameManager::bEndConnection);
+    EXPECT_EQ(GameManager::allTimeScore(), 0);
+    EXPECT_EQ(game().ScoreFromBE, 0);
+    EXPECT_EQ(faulty->calls(Op::Report), 0) << "no report of 0";
+    EXPECT_TRUE(connectionPanel().activeSelf()) << "shown outside the end screen";
+    EXPECT_TRUE(playButton().interactable()) << "the game plays on offline";
+    EXPECT_FALSE(loadingRing().activeSelf());
+    EXPECT_EQ(engine.log().Count("Failed to retrieve player score: injected fault: fetch"), 4);
+}
+
+TEST_F(Online, AFetchFailingOnTheEndScreenLeavesTheConnectionPanelHidden) {
+    Launch();
+    PlayARoundThatEnds("fetch:4");  // the end screen's fetch and its retries fail
+    ASSERT_TRUE(StepUntil([] { return !GameManager::bEndConnection; }, 60 * 5));
+    EXPECT_TRUE(ui().endPanel()->activeSelf());
+    EXPECT_FALSE(connectionPanel().activeSelf()) << "never over the end screen";
+    eng::Object& again = *ui().endPanel()->FindChild("Card")->FindChild("PlayAgain");
+    EXPECT_TRUE(again.GetBehaviour<eng::Button>()->interactable());
+    EXPECT_EQ(GameManager::allTimeScore(), 0);
+}
+
+TEST_F(Online, AFailedSignInStillRaisesReadyAndRestartsAtMostThreeTimes) {
+    Launch("signin");
+    engine.StepSeconds(3);
+    EXPECT_EQ(faulty->calls(Op::Init), 4) << "the start-up and three restarts";
+    EXPECT_EQ(faulty->calls(Op::SignIn), 4);
+    EXPECT_EQ(ready, 4) << "raised after every failed sign-in";
+    EXPECT_EQ(engine.log().Count("User not authenticated"), 4);
+    EXPECT_EQ(faulty->calls(Op::Fetch), 0) << "nobody asks a service they are not signed in to";
+    EXPECT_FALSE(GameManager::bEndConnection);
+    EXPECT_TRUE(connectionPanel().activeSelf());
+    EXPECT_TRUE(playButton().interactable());
+    engine.StepSeconds(3);
+    EXPECT_EQ(faulty->calls(Op::Init), 4) << "the budget is spent";
+}
+
+TEST_F(Online, TheRetryControlRenewsTheBudgetAndLocksPlayUntilTheFetchEnds) {
+    Launch("fetch:4",
+           [](eng::services::LocalServices& s) { s.PutScore("production", "scores", kMe, 2500); });
+    ASSERT_TRUE(StepUntil([] { return !GameManager::bEndConnection; }, 60 * 5));
+    ASSERT_TRUE(connectionPanel().activeSelf());
+    faulty->Arm(Plan("fetch:1"));  // the retry's first attempt fails too
+    player->Click(*connectionPanel().FindChild("Card")->FindChild("Retry"));
+    app::PlayOut(engine, *player);
+    EXPECT_FALSE(connectionPanel().activeSelf());
+    EXPECT_EQ(client().retries, 1) << "renewed, then one failure";
+    EXPECT_FALSE(playButton().interactable());
+    EXPECT_TRUE(loadingRing().activeSelf());
+    engine.StepSeconds(0.8);
+    EXPECT_FALSE(playButton().interactable()) << "locked while the fetch is retried";
+    ASSERT_TRUE(StepUntil([] { return GameManager::bEndConnection; }, 60));
+    EXPECT_TRUE(playButton().interactable());
+    EXPECT_FALSE(loadingRing().activeSelf());
+    EXPECT_FALSE(connectionPanel().activeSelf());
+    EXPECT_EQ(game().ScoreFromBE, 2500);
+    StartRound();
+    EXPECT_EQ(GameManager::allTimeScore(), 2500) << "the round starts from the fetched score";
+}
+
+// What the client answers for what the leaderboard holds.
+TEST_F(Online, TheFetchAnswersThePlayersOwnScoreWhateverTheirRank) {
+    struct Case {
+        int others;   // players above this one
+        double mine;  // < 0: no entry
+        int fetched;  // ScoreFromBE
+        const char* logged;
+    };
+    const Case cases[] = {
+        {0, -1, 0, "No scores loaded or leaderboard empty"},
+        {5, -1, 0, "Player score not found in leaderboard"},
+        {1500, 4321, 4321, "ScoreFetched 4321"},  // ranked 1501st
+        {0, 12.9, 12, "ScoreFetched 12.9"},
+    };
+    for (const Case& c : cases) {
+        eng::Engine own;
+        own.log().SetEcho(false);
+        auto post = [&own](std::function<void()> work) { own.Post(std::move(work)); };
+        auto services = std::make_unique<eng::services::LocalServices>(post);
+        services->set_playerId(kMe);
+        for (int i = 0; i < c.others; ++i) {
+            services->PutScore("production", "scores", "other-" + std::to_string(i), 100000 + i);
+        }
+        if (c.mine >= 0) services->PutScore("production", "scores", kMe, c.mine);
+        own.SetServices(std::move(services));
+        app::BuildScene(own);
+        own.StepFrames(5);
+        GameManager& gm = *own.FindFirst<GameManager>();
+        EXPECT_EQ(gm.ScoreFromBE, c.fetched) << c.logged;
+        EXPECT_TRUE(own.log().Contains(c.logged)) << c.logged;
+        EXPECT_TRUE(GameManager::bEndConnection) << c.logged;
+    }
+}
+
+struct FirstFetchCase {
+    int fetched;
+    bool checkSet;
+    bool eventSent;
+};
+
+class FirstFetch : public OnlineFixture, public ::testing::WithParamInterface<FirstFetchCase> {};
+
+TEST_P(FirstFetch, ClassifiesTheInstallationOnce) {
+    const FirstFetchCase c = GetParam();
+    Launch("", [&](eng::services::LocalServices& s) {
+        s.PutScore("production", "scores", kMe, c.fetched);
+    });
+    ASSERT_EQ(game().ScoreFromBE, c.fetched);
+    EXPECT_EQ(engine.prefs().GetInt("othercheck", 0), 1);
+    EXPECT_EQ(engine.prefs().HasKey("check"), c.checkSet);
+    EXPECT_EQ(engine.prefs().GetInt("check", 0), c.checkSet ? 1 : 0);
+    auto events = LevelEvents();
+    ASSERT_EQ(events.size(), c.eventSent ? 1u : 0u);
+    if (c.eventSent) {
+        EXPECT_EQ(events[0].values,
+                  (std::map<std::string, std::string>{{"af_level", "1"}, {"af_score", "0"}}));
+    }
+    // Later fetches leave both keys alone.
+    engine.prefs().DeleteKey("check");
+    game().GetScoreFromBE();
+    engine.StepFrames(2);
+    EXPECT_FALSE(engine.prefs().HasKey("check"));
+    EXPECT_EQ(LevelEvents().size(), c.eventSent ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, FirstFetch,
+                         ::testing::Values(FirstFetchCase{10001, true, false},
+                                           FirstFetchCase{10000, false, false},
+                                           FirstFetchCase{1499, false, true},
+                                           FirstFetchCase{1500, false, false}));
+
+TEST_F(Online, ScoresAreReportedOnlyWhileConnectedAndOutsideTheSetUp) {
+    Launch("",
+           [](eng::services::LocalServices& s) { s.PutScore("production", "scores", kMe, 300); });
+    StartRound();
+    ASSERT_TRUE(GameManager::setup);
+    GameManager::set_Score(GameManager::Score() + 7);
+    engine.StepFrames(2);
+    EXPECT_EQ(faulty->calls(Op::Report), 0) << "the set-up is not reported";
+    EXPECT_EQ(GameManager::allTimeScore(), 307);
+    GShap* piece = PutInTray(0, 5);
+    engine.StepFrames(2);
+    player->Drop(*piece, {2, 2});
+    app::PlayOut(engine, *player);
+    ASSERT_FALSE(GameManager::setup) << "the player's first placement ends the set-up";
+    EXPECT_GE(faulty->calls(Op::Report), 1);
+    EXPECT_EQ(Stored(), GameManager::allTimeScore()) << "the running total";
+    EXPECT_EQ(Stored(), 311);
+
+    // Offline: home runs the retry, whose fetches all fail.
+    faulty->Arm(Plan("fetch:4"));
+    ui().settingsPanel()->SetActive(true);
+    engine.Step(kStep);
+    player->Click(*ui().settingsUi->homeButton);
+    app::PlayOut(engine, *player);
+    ASSERT_TRUE(StepUntil([] { return !GameManager::bEndConnection; }, 60 * 5));
+    int reports = faulty->calls(Op::Report);
+    connectionPanel().SetActive(false);
+    StartRound();
+    GShap* next = PutInTray(0, 5);
+    engine.StepFrames(2);
+    player->Drop(*next, {5, 5});
+    app::PlayOut(engine, *player);
+    EXPECT_GT(GameManager::Score(), 4);
+    EXPECT_EQ(GameManager::allTimeScore(), 0);
+    EXPECT_EQ(faulty->calls(Op::Report), reports) << "nothing is reported offline";
+    EXPECT_EQ(Stored(), 311) << "and the leaderboard keeps the best";
+}
+
+TEST_F(Online, TheDebugFlagChoosesTheDevEnvironment) {
+    for (bool debug : {true, false}) {
+        eng::Engine own;
+        own.log().SetEcho(false);
+        auto post = [&own](std::function<void()> work) { own.Post(std::move(work)); };
+        auto services = std::make_unique<eng::services::LocalServices>(post);
+        eng::services::LocalServices& s = *services;
+        own.SetServices(std::move(services));
+        app::SceneOptions options;
+        options.debug = debug;
+        app::BuildScene(own, options);
+        own.StepFrames(3);
+        EXPECT_EQ(s.environment(), debug ? "dev" : "production");
+        EXPECT_TRUE(s.IsSignedIn());
+    }
+}
+
+}  // namespace
