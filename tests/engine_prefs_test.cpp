@@ -19,15 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using enginetest::ReadFile;
 using enginetest::TempDir;
 using Clock = eng::Prefs::Clock;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::trunc);
@@ -151,8 +145,7 @@ TEST(Prefs, TheEngineWritesAtFocusLossAndAtQuit) {
 }
 
 long long NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               Clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
         .count();
 }
 

@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,6 +20,14 @@
 namespace enginetest {
 
 using Journal = std::vector<std::string>;
+
+// A whole file as text; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // Writes "<tag>.<call>" for every lifecycle call; a hook, when set, runs inside that call.
 class Probe : public eng::Behaviour {

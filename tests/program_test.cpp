@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,14 +58,7 @@ void ExpectAPicture(const std::string& path) {
     ASSERT_TRUE(image) << path << ": " << IMG_GetError();
     EXPECT_NEAR(static_cast<double>(image->w) / image->h,
                 sdl::CanvasMapping::kCanvasWidth / sdl::CanvasMapping::kCanvasHeight, 0.01);
-    std::set<std::tuple<int, int, int>> colours;
-    for (int y = 0; y < image->h; y += 7) {
-        for (int x = 0; x < image->w; x += 7) {
-            auto p = sdltest::At(image.get(), x, y);
-            colours.insert({p.r, p.g, p.b});
-        }
-    }
-    EXPECT_GT(colours.size(), 20u) << path;
+    EXPECT_GT(sdltest::DistinctColours(image.get(), 7), 20u) << path;
 }
 
 TEST(Program, AutoplayPlaysRoundsToTheEndAndBackAndExitsCleanly) {

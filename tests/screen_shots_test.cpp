@@ -5,7 +5,6 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
-#include <set>
 
 #include "game_fixture.h"
 #include "platform/DrawList.h"
@@ -57,14 +56,7 @@ class ScreenShots : public GameFixture {
         sdl::SurfacePtr image(IMG_Load(path.c_str()));
         ASSERT_TRUE(image) << path << ": " << IMG_GetError();
         EXPECT_EQ(image->w * 16, image->h * 9);
-        std::set<std::tuple<int, int, int>> colours;
-        for (int y = 0; y < image->h; y += 5) {
-            for (int x = 0; x < image->w; x += 5) {
-                auto p = sdltest::At(image.get(), x, y);
-                colours.insert({p.r, p.g, p.b});
-            }
-        }
-        EXPECT_GT(colours.size(), 20u) << path;
+        EXPECT_GT(sdltest::DistinctColours(image.get(), 5), 20u) << path;
     }
 
     static bool Shows(const eng::DrawList& list, const std::string& text) {

@@ -2,17 +2,19 @@
 // Helpers for the desktop backend's tests: an offscreen software renderer, pixel reads,
 // scratch directories and running the program binary.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/sdl/SdlHandles.h"
@@ -50,9 +52,22 @@ inline double MeanDistance(SDL_Surface* a, SDL_Surface* b, SDL_Rect area) {
     return sum / (area.w * area.h);
 }
 
+// How many different colours a grid of samples, `step` pixels apart, finds: a rendered
+// screen has many, a blank or failed one a handful.
+inline size_t DistinctColours(SDL_Surface* s, int step) {
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 0; y < s->h; y += step) {
+        for (int x = 0; x < s->w; x += step) {
+            Pixel p = At(s, x, y);
+            colours.insert({p.r, p.g, p.b});
+        }
+    }
+    return colours.size();
+}
+
 // A fresh directory for one test, removed afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("bp_") + info->test_suite_name() + "_" + info->name() + "_" +
@@ -67,7 +82,7 @@ public:
     }
     std::string operator/(const std::string& file) const { return (path_ / file).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -1,17 +1,9 @@
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine_test_util.h"
 #include "sdl_test_util.h"
 
 namespace {
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -30,7 +22,7 @@ TEST(ServicesRun, TheDataDirectoryKeepsTheLeaderboardAndTheFlagsReachIt) {
             BLOCKPUZZLE_PATH,
             {"--headless", "--frames", "900", "--debug", "--autoplay", "--data-dir", data}, env),
         0);
-    auto stored = nlohmann::json::parse(Read(data + "/leaderboard.json"));
+    auto stored = nlohmann::json::parse(enginetest::ReadFile(data + "/leaderboard.json"));
     std::string id = stored["playerId"];
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(stored["environments"].contains("dev")) << stored.dump();
@@ -44,16 +36,17 @@ TEST(ServicesRun, TheDataDirectoryKeepsTheLeaderboardAndTheFlagsReachIt) {
                                    "--data-dir", data, "--log", log},
                                   env),
               0);
-    std::string lines = Read(log);
+    std::string lines = enginetest::ReadFile(log);
     EXPECT_EQ(Count(lines, "Failed to retrieve player score: injected fault: fetch"), 4);
     EXPECT_EQ(Count(lines, "ScoreFetched"), 0);
-    EXPECT_EQ(nlohmann::json::parse(Read(data + "/leaderboard.json"))["playerId"], id)
+    EXPECT_EQ(nlohmann::json::parse(enginetest::ReadFile(data + "/leaderboard.json"))["playerId"],
+              id)
         << "the id is kept";
 
     EXPECT_EQ(sdltest::RunProgram(BLOCKPUZZLE_PATH, {"--headless", "--services-fault", "fetch:0"},
                                   env, dir / "err"),
               2);
-    EXPECT_NE(Read(dir / "err").find("--services-fault"), std::string::npos);
+    EXPECT_NE(enginetest::ReadFile(dir / "err").find("--services-fault"), std::string::npos);
 }
 
 }  // namespace
