@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE ?= cmake
 
-.PHONY: setup build play test test-sanitized test-libcxx clean format
+.PHONY: setup build play test test-sanitized test-libcxx bench clean format
 
 setup:
 	@bash tools/setup.sh
@@ -31,6 +31,10 @@ test-libcxx:
 	@$(CMAKE) --build build/libcxx -j $(JOBS)
 	@./build/libcxx/blockpuzzle-headless --headless --frames 120 --data-dir build/libcxx/data >/dev/null
 	@echo "libc++ build: ok"
+
+# Frame times of the real scene on the optimised build.
+bench: build
+	SDL_VIDEODRIVER=dummy ./build/frame_bench $(ARGS)
 
 format:
 	@find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
