@@ -34,50 +34,90 @@ TEST_F(AdScheduler, ARewardedAdShiftsTheRotation) {
     EXPECT_EQ(ShownNetwork(), Network::C);
 }
 
-TEST_F(AdScheduler, ANetworkNotYetStartedIsWaitedForWithoutTryingOthers) {
-    faults = {{Network::B, {.init = true}}};
+class NetworkBNeverStarts : public AdsFixture {
+  protected:
+    void SetUp() override {
+        faults = {{Network::B, {.init = true}}};
+        AdsFixture::SetUp();
+    }
+};
+
+TEST_F(NetworkBNeverStarts, ItsTurnIsWaitedForWithoutTryingOthers) {
+    ASSERT_TRUE(StepUntil([&] { return ads().NetAReady && ads().NetCReady; }, 120));
+    engine.StepSeconds(0.5);
     ads().adind = 1;
     ads().StartInterstitialAd();
     engine.StepSeconds(3);
+    EXPECT_FALSE(ads().NetBReady);
     EXPECT_TRUE(house().panels().empty());
     EXPECT_EQ(ads().adind, 1);
     EXPECT_TRUE(ads().IsInvoking("StartInterstitialAd")) << "asks B again every half second";
 }
 
+// An ad break on a level: `points` and `seconds` of play leave it one short of due, then
+// one more point or one more step of play time brings it.
 struct BreakCase {
     int level;
     int points;
     double seconds;
-    bool due;
+    bool lastStepIsAPoint;
 };
 
-TEST_F(AdScheduler, AnAdBreakFallsDueByPointsOrPlayTime) {
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << "level " << c.level << ", " << c.points << " points, " << c.seconds << " s";
+}
+
+class AdBreak : public AdsFixture, public ::testing::WithParamInterface<BreakCase> {
+  protected:
+    // Half-second frames: exact in binary, so play time lands on the thresholds, and
+    // minutes of play take few frames.
+    static constexpr float kCoarseStep = 0.5f;
+};
+
+TEST_P(AdBreak, FallsDueByPointsOrPlayTime) {
+    const BreakCase& c = GetParam();
     WaitForNetworks();
     StartRound();
     if (topAd()) CloseTopAd();
-    for (BreakCase c : {BreakCase{3, 799, 149, false}, BreakCase{3, 800, 0, true},
-                        BreakCase{3, 0, 150, true}, BreakCase{9, 1199, 214, false},
-                        BreakCase{9, 1200, 0, true}, BreakCase{9, 0, 215, true}}) {
-        SCOPED_TRACE(testing::Message() << "level " << c.level << ", " << c.points << " points, "
-                                        << c.seconds << " s");
-        ui().AdbreakUI(false);
-        GameManager::set_Level(c.level);
-        ads().LevelStarted(c.level);
-        ASSERT_FALSE(ads().CurrentLvlAdShown);
-        GameManager::set_Score(GameManager::Score() + c.points);  // through the score setter
-        EXPECT_EQ(engine.prefs().GetInt("currentScoreForAd", -1), c.points);
-        engine.StepSeconds(c.seconds);
-        engine.StepFrames(2);
-        EXPECT_EQ(ads().CurrentLvlAdShown, c.due);
-        EXPECT_EQ(static_cast<bool>(engine.Find("adBreakUi")), c.due);
-        if (!c.due) continue;
-        int before = ads().adind;
-        engine.StepSeconds(2.1);
-        EXPECT_EQ(ads().adind, before + 1) << "an interstitial two seconds later";
-        EXPECT_FALSE(engine.Find("adBreakUi"));
-        CloseTopAd();
+    GameManager::set_Level(c.level);
+    ads().LevelStarted(c.level);
+    ASSERT_FALSE(ads().CurrentLvlAdShown);
+    GameManager::set_Score(GameManager::Score() + c.points);  // through the score setter
+    EXPECT_EQ(ads().currentScoreForAd, c.points);
+    EXPECT_EQ(engine.prefs().GetInt("currentScoreForAd", -1), c.points);
+    engine.StepFrames(static_cast<int>(c.seconds / kCoarseStep), kCoarseStep);
+    EXPECT_FALSE(ads().CurrentLvlAdShown) << "one short of due";
+    EXPECT_FALSE(engine.Find("adBreakUi"));
+    if (c.lastStepIsAPoint) {
+        GameManager::set_Score(GameManager::Score() + 1);
+        engine.Step(kStep);
+    } else {
+        engine.Step(kCoarseStep);
     }
+    ASSERT_TRUE(ads().CurrentLvlAdShown) << "due";
+    EXPECT_TRUE(engine.Find("adBreakUi")) << "the ad-break panel comes first";
+    EXPECT_EQ(engine.prefs().GetInt("currentScoreForAd", -1), 0);
+    int before = ads().adind;
+    engine.StepSeconds(1.9, kStep);
+    EXPECT_EQ(ads().adind, before) << "not before two seconds";
+    engine.StepSeconds(0.2, kStep);
+    EXPECT_EQ(ads().adind, before + 1) << "an interstitial two seconds later";
+    EXPECT_FALSE(engine.Find("adBreakUi"));
+    EXPECT_FALSE(ads().CurrentLvlAdShown) << "the counters restart";
+    EXPECT_EQ(ads().currentScoreForAd, 0);
+    EXPECT_LT(ads().timePassed, 0.2f) << "play time counts afresh from the hand-off";
+    CloseTopAd();
 }
+
+// Level 3: 800 points or 150 s; level 9 takes level 6's 1200 points or 215 s.
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, AdBreak,
+    ::testing::Values(BreakCase{3, 799, 149, true}, BreakCase{3, 799, 149.5, false},
+                      BreakCase{9, 1199, 214, true}, BreakCase{9, 1199, 214.5, false}),
+    [](const auto& info) {
+        const BreakCase& c = info.param;
+        return "Level" + std::to_string(c.level) + (c.lastStepIsAPoint ? "ByPoints" : "ByTime");
+    });
 
 TEST_F(AdScheduler, LevelsZeroAndOneNeverArm) {
     WaitForNetworks();
@@ -215,6 +255,7 @@ TEST_F(DebugAds, NetworkCsRewardedStubRewardsOnlyAfterItsRewardButton) {
     auto& c = *ads().mediationManager;
     for (bool pressReward : {false, true}) {
         GameManager::set_Score(0);
+        ads().sliderScript->prevScore = 250;  // the bonus under the slider's marker
         ads().canGetReward = true;
         c.ShowStubRewardedAd(c.rAdUnitId, nullptr);
         engine.Step(kStep);
@@ -229,7 +270,8 @@ TEST_F(DebugAds, NetworkCsRewardedStubRewardsOnlyAfterItsRewardButton) {
         player->Click(*engine.Find("StubClose"));
         app::PlayOut(engine, *player);
         EXPECT_FALSE(engine.Find("StubTitle"));
-        EXPECT_EQ(GameManager::Score() > 0, pressReward);
+        EXPECT_EQ(GameManager::Score(), pressReward ? 250 : 0);
+        EXPECT_EQ(ads().canGetReward, !pressReward) << "only a paid reward settles the debt";
     }
 }
 
