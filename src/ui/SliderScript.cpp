@@ -16,6 +16,8 @@ void SliderScript::OnEnable() {
     if (eng::Button* b = button()) b->set_interactable(true);
     if (!slider) return;
     engine().tweens().StopAll(*slider);
+    // Each end screen starts the marker in the middle, where the half-length first leg fits.
+    slider->set_value(0.5f);
     if (!GameManager::bEndConnection) {
         // Offline, no bonus can be taken: the marker stands still.
         if (eng::Button* b = button()) b->set_interactable(false);
