@@ -29,7 +29,7 @@ eng::Object& StubPanel(eng::Object& root, const std::string& title) {
     AddImage(root, "rect", eng::Color::Rgb(60, 20, 70, 0.96f), true);
     eng::Object& card = Anchored(root, "StubCard", {0.5f, 0.5f}, {0, 0}, {900, 900});
     AddImage(card, "panel", s::kPanel);
-    AddLabel(Anchored(card, "StubTitle", {0.5f, 1}, {0, -170}, {840, 260}), title, 60, s::kText,
+    AddLabel(Anchored(card, "StubTitle", {0.5f, 1}, {0, -170}, {840, 260}), title, 46, s::kText,
              eng::TextAlign::Center, true);
     eng::Object& close = Anchored(card, "StubClose", {0.5f, 0}, {0, 120}, {400, 120});
     AddButton(close, "button", s::kButtonRed, nullptr);
@@ -44,7 +44,7 @@ void RegisterStubTemplates(eng::Engine& engine) {
     t.Add("", "testR", [](eng::Object& root) {
         eng::Object& card = StubPanel(root, "Network C test rewarded ad");
         AddLabel(Anchored(card, "StubStatus", {0.5f, 0.5f}, {0, 40}, {840, 120}),
-                 "Press REWARD, then CLOSE, to be rewarded", 38, s::kTextDim);
+                 "Press REWARD, then CLOSE, to be rewarded", 28, s::kTextDim);
         eng::Object& reward = Anchored(card, "StubReward", {0.5f, 0}, {0, 280}, {400, 120});
         AddButton(reward, "button", s::kButton, nullptr);
         TextChild(reward, "Text", "REWARD", 52, s::kText, true);

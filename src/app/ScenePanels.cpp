@@ -57,8 +57,11 @@ void BuildRewardSlider(eng::Object& card, SceneRefs& refs) {
         float from, to;
         eng::Color color;
     };
-    // Bonus bands by distance from the middle: 500 up to 6, 250 to 19, 100 to 34 hundredths.
-    const Band table[] = {{0.16f, 0.85f, eng::Color::Rgb(90, 140, 255)},
+    // Bonus bands by distance from the middle: 500 up to 6, 250 to 19, 100 to 34 hundredths,
+    // 50 beyond. Positions truncate to hundredths, so each band reaches one hundredth further
+    // right than left.
+    const Band table[] = {{0, 1, eng::Color::Rgb(150, 96, 200)},
+                          {0.16f, 0.85f, eng::Color::Rgb(90, 140, 255)},
                           {0.31f, 0.70f, eng::Color::Rgb(120, 214, 110)},
                           {0.44f, 0.57f, s::kAccent}};
     for (const Band& b : table) {
@@ -70,6 +73,7 @@ void BuildRewardSlider(eng::Object& card, SceneRefs& refs) {
     eng::Slider& slider = bar.AddBehaviour<eng::Slider>();
     slider.color = s::kInvisible;
     slider.fillSprite = "";
+    slider.fillColor = s::kInvisible;  // the bands stay visible on both sides of the marker
     slider.knobColor = s::kText;
     slider.set_value(0.5f);
     AddImage(bar, "rect", s::kInvisible, true);  // the whole bar takes the tap

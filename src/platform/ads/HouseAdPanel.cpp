@@ -1,5 +1,6 @@
 #include "platform/ads/HouseAdPanel.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -10,8 +11,10 @@ namespace eng::ads {
 namespace {
 
 constexpr Color kShade = Color::Rgb(12, 14, 26, 0.97f);
-constexpr Color kCard = Color::Rgb(250, 246, 236);
-constexpr Color kInk = Color::Rgb(30, 34, 52);
+constexpr Color kCard = Color::Rgb(255, 255, 255);
+constexpr Color kWhite = Color::Rgb(240, 244, 255);
+constexpr std::array<Color, 3> kPieceColors{Color::Rgb(255, 150, 60), Color::Rgb(90, 200, 120),
+                                            Color::Rgb(110, 150, 255)};
 constexpr Color kTitle = Color::Rgb(255, 210, 90);
 constexpr Color kPale = Color::Rgb(200, 206, 228);
 constexpr Color kClose = Color::Rgb(236, 96, 96);
@@ -69,9 +72,7 @@ void HouseAdPanel::Build() {
          "NETWORK " + std::string(NetworkName(setup_.network)), 110, kTitle, true);
     Text(Place(root, "Format", {0.5f, 1}, {0, -390}, {1000, 100}), Upper(FormatName(setup_.format)),
          64, kPale, true);
-    Object& card = Place(root, "Creative", {0.5f, 0.5f}, {0, 60}, {820, 760});
-    creative_ = Ref<Button>(
-        PushButton(card, "panel", kCard, "HOUSE AD\n\nBlock Puzzle\nfits every gap", 70, kInk));
+    creative_ = Ref<Button>(BuildCreative(root));
     creative_->AddListener([this] {
         if (events_.clicked) events_.clicked();
     });
@@ -82,6 +83,33 @@ void HouseAdPanel::Build() {
     close_ = Ref<Button>(PushButton(close, "button", kClose, "CLOSE", 60, Color{1, 1, 1, 1}));
     close_->AddListener([this] { Close(); });
     RefreshCountdown();
+}
+
+// The house ad itself: the game advertising itself, three pieces over its name.
+Button& HouseAdPanel::BuildCreative(Object& root) {
+    Object& card = Place(root, "Creative", {0.5f, 0.5f}, {0, 60}, {820, 760});
+    card.AddBehaviour<Image>("panel", kCard);
+    Button& button = card.AddBehaviour<Button>();
+    Text(Place(card, "Tag", {0.5f, 1}, {0, -70}, {700, 60}), "HOUSE AD", 36, kPale, true);
+    // An L, a bar and a square, in unit squares of the board's own look.
+    const std::array<std::array<int, 2>, 4> shapes[] = {{{{0, 0}, {0, 1}, {0, 2}, {1, 0}}},
+                                                        {{{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+                                                        {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}};
+    // Each piece stands on one line, centred on its own column.
+    constexpr float kUnitSize = 70;
+    constexpr float kBase = -40;
+    const float origins[] = {-245, 0, 175};
+    for (std::size_t p = 0; p < std::size(shapes); ++p) {
+        for (auto [i, j] : shapes[p]) {
+            Vec2 at{origins[p] + static_cast<float>(i) * kUnitSize,
+                    kBase + static_cast<float>(j) * kUnitSize};
+            Place(card, "Unit", {0.5f, 0.5f}, at, {kUnitSize - 4, kUnitSize - 4})
+                .AddBehaviour<Image>("unit", kPieceColors[p]);
+        }
+    }
+    Text(Place(card, "Name", {0.5f, 0}, {0, 190}, {760, 110}), "BLOCK PUZZLE", 84, kTitle, true);
+    Text(Place(card, "Line", {0.5f, 0}, {0, 100}, {760, 70}), "Fits every gap", 48, kWhite);
+    return button;
 }
 
 void HouseAdPanel::Opened() {

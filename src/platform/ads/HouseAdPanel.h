@@ -44,6 +44,7 @@ class HouseAdPanel : public Behaviour {
 
   private:
     void Build();
+    Button& BuildCreative(Object& root);
     void Opened();
     void RefreshCountdown();
 
