@@ -11,7 +11,7 @@ namespace {
 
 // A bare board: a panel with its board area and cell container, laid out by size changes.
 class BoardGeometry : public ::testing::Test {
-protected:
+  protected:
     eng::Engine engine;
     GMatrix* board = nullptr;
 
@@ -67,13 +67,14 @@ TEST_F(BoardGeometry, MapsBetweenCellsAndPanelPoints) {
         eng::Vec2Int cell;
     };
     const Case cases[] = {
-        {{10 - 0.4f * w, 10}, {0, 0}},   // truncated toward zero, not floored
+        {{10 - 0.4f * w, 10}, {0, 0}},  // truncated toward zero, not floored
         {{10 - 1.2f * w, 10}, {-1, 0}},
         {{10 + 2 * w, 10 + 3 * w}, {2, 3}},
         {{10 + 3 * w - 0.01f, 10}, {2, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(board->PositionInPanelToMatrice(c.point), c.cell) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(board->PositionInPanelToMatrice(c.point), c.cell)
+            << c.point.x << "," << c.point.y;
     }
     EXPECT_EQ(board->CellInPanelPosition({5000, 5000}), board->cells(7, 7).get());
     EXPECT_EQ(board->CellInPanelPosition({-5000, -5000}), board->cells(0, 0).get());

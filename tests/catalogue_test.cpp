@@ -12,7 +12,7 @@
 namespace {
 
 class Catalogue : public ::testing::Test {
-protected:
+  protected:
     eng::Engine engine;
     void SetUp() override {
         engine.log().SetEcho(false);
@@ -55,7 +55,8 @@ TEST_F(Catalogue, DrawsEveryKeyAboutEquallyOften) {
     std::map<const eng::Template*, int> counts;
     const int draws = 14000;
     for (int i = 0; i < draws; ++i) counts[ShapOfNumber::GetShap()]++;
-    double expected = static_cast<double>(draws) / static_cast<double>(catalogue.listSpritNumber.size());
+    double expected =
+        static_cast<double>(draws) / static_cast<double>(catalogue.listSpritNumber.size());
     ASSERT_EQ(counts.size(), catalogue.listSpritNumber.size());
     for (auto& [t, n] : counts) EXPECT_NEAR(n, expected, expected * 0.15) << t->name;
 }

@@ -14,9 +14,9 @@
 #include "board/ShapOfNumber.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Widgets.h"
 #include "platform/Prefs.h"
 #include "platform/Templates.h"
+#include "platform/Widgets.h"
 #include "state/GameManager.h"
 #include "ui/GameUI.h"
 #include "ui/StartMenu.h"
@@ -24,7 +24,7 @@
 // The whole game scene in a headless engine, with a Player that gestures through pointer
 // input, and helpers to set the board and the tray up for a case.
 class GameFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kStep = 1.0f / 60.0f;
 
     eng::Engine engine;

@@ -106,7 +106,8 @@ TEST_F(Pieces, APieceThatFitsNowhereShowsNoPreviewButCanBeParked) {
     engine.input().Move(over);
     engine.Step(kStep);
     int selected = 0;
-    for (int p = 0; p < board().cells.length(); ++p) selected += board().cells[p]->selected() ? 1 : 0;
+    for (int p = 0; p < board().cells.length(); ++p)
+        selected += board().cells[p]->selected() ? 1 : 0;
     EXPECT_EQ(selected, 0);
     engine.input().Release(over);
     engine.StepFrames(2);
@@ -129,7 +130,8 @@ TEST_F(Pieces, DraggingOverAFreeSpotPreviewsItsCellsAndLines) {
     engine.input().Move(over);
     engine.Step(kStep);
     int selected = 0;
-    for (int p = 0; p < board().cells.length(); ++p) selected += board().cells[p]->selected() ? 1 : 0;
+    for (int p = 0; p < board().cells.length(); ++p)
+        selected += board().cells[p]->selected() ? 1 : 0;
     EXPECT_EQ(selected, 4);
     int high = 0;
     for (auto& u : board().blockPrincipal->gUnits()) {

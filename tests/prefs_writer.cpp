@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         // Keep a record of when each tenth value was set, next to the store, so the test can
         // tell how old the stored value is when the process dies.
         auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
         if (i % 10 == 0) {
             std::FILE* f = std::fopen((std::string(argv[1]) + "/progress").c_str(), "a");
             if (f) {

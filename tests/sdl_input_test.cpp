@@ -24,7 +24,7 @@ void ExpectNear(Vec2 actual, Vec2 expected) {
 
 // Writes down every pointer and application event it gets.
 class Recorder : public eng::Behaviour {
-public:
+  public:
     std::vector<eng::PointerEvent> downs, ups, drags;
     std::vector<bool> focus, pause;
     int quits = 0;
@@ -35,7 +35,7 @@ public:
     void OnPointerUp(const eng::PointerEvent& e) override { ups.push_back(e); }
     void OnDrag(const eng::PointerEvent& e) override { drags.push_back(e); }
 
-protected:
+  protected:
     void OnApplicationFocus(bool focused) override { focus.push_back(focused); }
     void OnApplicationPause(bool paused) override { pause.push_back(paused); }
     void OnApplicationQuit() override { ++quits; }
@@ -43,7 +43,7 @@ protected:
 
 // An engine whose whole canvas takes pointer rays.
 class SdlInputTest : public ::testing::Test {
-protected:
+  protected:
     SdlInputTest() : input(engine) {
         eng::Object& canvas = engine.CreateObject("Canvas");
         canvas.set_pivot({0, 0});
@@ -96,7 +96,7 @@ protected:
 TEST(SdlCanvasMapping, AWindowOfTheCanvasShapeIsFilledEdgeToEdge) {
     CanvasMapping m(540, 960);
     EXPECT_FLOAT_EQ(m.pixelsPerUnit(), 540 / kW);
-    ExpectNear(m.PixelToCanvas({0, 0}), {0, kH});   // top-left pixel corner: canvas top-left
+    ExpectNear(m.PixelToCanvas({0, 0}), {0, kH});  // top-left pixel corner: canvas top-left
     ExpectNear(m.PixelToCanvas({540, 960}), {kW, 0});
     ExpectNear(m.PixelToCanvas({270, 240}), {kW / 2, kH * 3 / 4});
     for (Vec2 p : {Vec2(12.5f, 700), Vec2(539, 1), Vec2(300, 480)}) {

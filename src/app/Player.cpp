@@ -64,9 +64,15 @@ void Player::Update() {
     steps_.pop_front();
     eng::PointerInput& input = engine().input();
     switch (step.kind) {
-        case Kind::Press: input.Press(step.point); break;
-        case Kind::Move: input.Move(step.point); break;
-        case Kind::Release: input.Release(step.point); break;
+        case Kind::Press:
+            input.Press(step.point);
+            break;
+        case Kind::Move:
+            input.Move(step.point);
+            break;
+        case Kind::Release:
+            input.Release(step.point);
+            break;
     }
 }
 

@@ -12,7 +12,7 @@ namespace app {
 // cell; or parks it in the storage slot, taps it, or clicks a button. One pointer event per
 // frame, so the engine sees a real gesture.
 class Player : public eng::Behaviour {
-public:
+  public:
     static constexpr int kDragFrames = 18;  // about 0.3 s: longer than a tap in rotate mode
 
     void Drop(GShap& piece, eng::Vec2Int cell);
@@ -25,10 +25,10 @@ public:
     static eng::Vec2 ReleasePointFor(const GShap& piece, eng::Vec2Int cell);
     static eng::Vec2 ScreenCenter(const eng::Object& o);
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     enum class Kind { Press, Move, Release };
     struct Step {
         Kind kind;

@@ -11,16 +11,16 @@ eng::Object& Node(eng::Object& parent, const std::string& name, eng::Vec2 pos, e
     return o;
 }
 
-eng::Object& Fill(eng::Object& parent, const std::string& name, float left, float bottom, float right,
-                  float top) {
+eng::Object& Fill(eng::Object& parent, const std::string& name, float left, float bottom,
+                  float right, float top) {
     eng::Object& o = parent.engine().CreateObject(name, &parent);
     o.set_pivot({0, 0});
     o.SetAnchors({0, 0}, {1, 1}, {left, bottom}, {-right, -top});
     return o;
 }
 
-eng::Object& Anchored(eng::Object& parent, const std::string& name, eng::Vec2 anchor, eng::Vec2 offset,
-                      eng::Vec2 size, eng::Vec2 pivot) {
+eng::Object& Anchored(eng::Object& parent, const std::string& name, eng::Vec2 anchor,
+                      eng::Vec2 offset, eng::Vec2 size, eng::Vec2 pivot) {
     eng::Object& o = parent.engine().CreateObject(name, &parent);
     o.set_pivot(pivot);
     eng::Vec2 lo = offset - size * pivot;
@@ -42,8 +42,8 @@ eng::Label& AddLabel(eng::Object& o, const std::string& text, float size, eng::C
     return label;
 }
 
-eng::Label& TextChild(eng::Object& parent, const std::string& name, const std::string& text, float size,
-                      eng::Color color, bool bold) {
+eng::Label& TextChild(eng::Object& parent, const std::string& name, const std::string& text,
+                      float size, eng::Color color, bool bold) {
     eng::Object& o = Fill(parent, name);
     return AddLabel(o, text, size, color, eng::TextAlign::Center, bold);
 }

@@ -17,15 +17,16 @@ eng::Object& Node(eng::Object& parent, const std::string& name, eng::Vec2 pos, e
 eng::Object& Fill(eng::Object& parent, const std::string& name, float left = 0, float bottom = 0,
                   float right = 0, float top = 0);
 // An object anchored to a point of the parent (0..1 on each axis), offset from it.
-eng::Object& Anchored(eng::Object& parent, const std::string& name, eng::Vec2 anchor, eng::Vec2 offset,
-                      eng::Vec2 size, eng::Vec2 pivot = {0.5f, 0.5f});
+eng::Object& Anchored(eng::Object& parent, const std::string& name, eng::Vec2 anchor,
+                      eng::Vec2 offset, eng::Vec2 size, eng::Vec2 pivot = {0.5f, 0.5f});
 
-eng::Image& AddImage(eng::Object& o, const std::string& sprite, eng::Color color, bool raycast = false);
+eng::Image& AddImage(eng::Object& o, const std::string& sprite, eng::Color color,
+                     bool raycast = false);
 eng::Label& AddLabel(eng::Object& o, const std::string& text, float size, eng::Color color,
                      eng::TextAlign align = eng::TextAlign::Center, bool bold = false);
 // A label on a child object covering the parent.
-eng::Label& TextChild(eng::Object& parent, const std::string& name, const std::string& text, float size,
-                      eng::Color color, bool bold = false);
+eng::Label& TextChild(eng::Object& parent, const std::string& name, const std::string& text,
+                      float size, eng::Color color, bool bold = false);
 eng::Button& AddButton(eng::Object& o, const std::string& sprite, eng::Color color,
                        std::function<void()> onClick);
 

@@ -25,8 +25,8 @@ constexpr Color kInvisible = Color::Rgb(0, 0, 0, 0);
 
 // Piece colours, one per catalogue entry (cycled).
 constexpr Color kPieceColors[] = {
-    Color::Rgb(255, 99, 99),  Color::Rgb(255, 166, 77), Color::Rgb(255, 214, 82),
-    Color::Rgb(120, 214, 110), Color::Rgb(74, 196, 222), Color::Rgb(90, 140, 255),
+    Color::Rgb(255, 99, 99),   Color::Rgb(255, 166, 77),  Color::Rgb(255, 214, 82),
+    Color::Rgb(120, 214, 110), Color::Rgb(74, 196, 222),  Color::Rgb(90, 140, 255),
     Color::Rgb(170, 120, 255), Color::Rgb(255, 120, 200),
 };
 

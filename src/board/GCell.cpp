@@ -22,6 +22,10 @@ void GCell::DeSpecify() {
     if (specifyColor) specifyColor->SetActive(false);
 }
 
-bool GCell::selected() const { return _image && started_ && _image->color == selectedColor; }
+bool GCell::selected() const {
+    return _image && started_ && _image->color == selectedColor;
+}
 
-bool GCell::specified() const { return specifyColor && specifyColor->activeSelf(); }
+bool GCell::specified() const {
+    return specifyColor && specifyColor->activeSelf();
+}

@@ -5,7 +5,7 @@
 // One cell of the board: its image takes the selected colour under a dragged piece that
 // fits, and its overlay marks the only place where a piece fits.
 class GCell : public eng::Behaviour {
-public:
+  public:
     eng::Vec2Int _index;
     eng::Color _color;
     eng::Color selectedColor{1, 1, 1, 1};
@@ -26,9 +26,9 @@ public:
     bool selected() const;
     bool specified() const;
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     bool started_ = false;
 };

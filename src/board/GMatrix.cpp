@@ -27,7 +27,9 @@ void GMatrix::Start() {
     InitializedGCell();
 }
 
-void GMatrix::OnRectSizeChanged() { Layout(); }
+void GMatrix::OnRectSizeChanged() {
+    Layout();
+}
 
 void GMatrix::Layout() {
     instant = eng::Ref<GMatrix>(this);
@@ -127,7 +129,9 @@ void GMatrix::PlaceInBlock(GShap& gShap, int i, int j, bool FromSave) {
     FetchIfCanPlaceInBlocks();
 }
 
-bool GMatrix::Occupied(int i, int j) const { return blockPrincipal->matrix(i, j) != 0; }
+bool GMatrix::Occupied(int i, int j) const {
+    return blockPrincipal->matrix(i, j) != 0;
+}
 
 void GMatrix::FetchForFullLine() {
     GBlock& block = *blockPrincipal;
@@ -318,7 +322,9 @@ bool GMatrix::FetchIfCanPlaceInBlock(GShap& gShap) {
     return false;
 }
 
-void GMatrix::FetchIfCanPlaceInBlocks() { StartTask(CanPlaceInBlocks()); }
+void GMatrix::FetchIfCanPlaceInBlocks() {
+    StartTask(CanPlaceInBlocks());
+}
 
 eng::Task GMatrix::CanPlaceInBlocks() {
     co_await eng::EndOfFrame{};

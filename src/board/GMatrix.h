@@ -13,7 +13,7 @@ class GShapCreator;
 // its units, the geometry between grid cells and board-area points, placement with line
 // clearing, the drop preview, and the fit check that ends a round when no piece fits.
 class GMatrix : public eng::Behaviour {
-public:
+  public:
     static eng::Ref<GMatrix> instant;
     static GMatrix* matrix() { return instant.get(); }
 
@@ -58,11 +58,11 @@ public:
     void FetchIfCanPlaceInBlocks();
     eng::Task CanPlaceInBlocks();
 
-protected:
+  protected:
     void Start() override;
     void OnRectSizeChanged() override;
 
-private:
+  private:
     void CalculationDimension();
     void Layout();
     eng::Task CreateParticleDestroyUnitCol(int c);

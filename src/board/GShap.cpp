@@ -21,12 +21,20 @@ constexpr float kTapSeconds = 0.2f;
 constexpr float kTurnSeconds = 0.25f;
 constexpr float kSamePoint = 9.9999994e-11f;
 
-bool Same(eng::Vec2 a, eng::Vec2 b) { return (a - b).SqrMagnitude() < kSamePoint; }
+bool Same(eng::Vec2 a, eng::Vec2 b) {
+    return (a - b).SqrMagnitude() < kSamePoint;
+}
 }  // namespace
 
-GMatrix& GShap::board() { return *GMatrix::matrix(); }
-GShapStorage* GShap::storage() { return board().shapStorage.get(); }
-GShapCreator* GShap::creator() { return board().shapCreator.get(); }
+GMatrix& GShap::board() {
+    return *GMatrix::matrix();
+}
+GShapStorage* GShap::storage() {
+    return board().shapStorage.get();
+}
+GShapCreator* GShap::creator() {
+    return board().shapCreator.get();
+}
 
 eng::Vec2 GShap::size() const {
     eng::Vec2 s = gameObject().size();
@@ -34,7 +42,9 @@ eng::Vec2 GShap::size() const {
     return {s.x * scale.x, s.y * scale.y};
 }
 
-bool GShap::rotateModeTurnable() const { return GameManager::ShapRotate() && countRotate != 0; }
+bool GShap::rotateModeTurnable() const {
+    return GameManager::ShapRotate() && countRotate != 0;
+}
 
 // ---- start, glide and size ----
 
@@ -214,7 +224,8 @@ void GShap::OnEndDrag(const eng::PointerEvent& e) {
 bool GShap::TryPark(eng::Vec2 screenPoint) {
     GShapStorage& slot = *storage();
     eng::Object& area = *slot.rect;
-    eng::Vec2 u = area.InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy() + offsetPosition;
+    eng::Vec2 u =
+        area.InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy() + offsetPosition;
     if (!Same(RectUtility::ClampCellInRect(area.rect(), u, {0, 0}), u)) return false;
     if (GShapCreator* tray = creator()) tray->Remove(*this);
     slot.shap = eng::Ref<GShap>(this);

@@ -11,7 +11,7 @@ class GShapCreator;
 // while dragged, previews and performs its drop, turns on a short tap in rotate mode, and
 // can be parked in the storage slot.
 class GShap : public GBlock {
-public:
+  public:
     static constexpr float ShapStarScale = 0.4f;
     static constexpr float UnitScaleOnDrag = 0.9f;
     static eng::Vec3 gShapOnDragPosition;
@@ -65,11 +65,11 @@ public:
     void OnDrag(const eng::PointerEvent& e) override;
     void OnEndDrag(const eng::PointerEvent& e) override;
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     static GMatrix& board();
     static GShapStorage* storage();
     static GShapCreator* creator();

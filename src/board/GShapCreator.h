@@ -5,7 +5,7 @@ class GShap;
 
 // The tray: three slots, dealt again with three random pieces when all are empty.
 class GShapCreator : public eng::Behaviour {
-public:
+  public:
     eng::Ref<GShap> shap1;
     eng::Ref<GShap> shap2;
     eng::Ref<GShap> shap3;
@@ -14,6 +14,6 @@ public:
     GShap& CreateShap();
     void Remove(const GShap& piece);
 
-protected:
+  protected:
     void Update() override;
 };

@@ -5,7 +5,7 @@ class GShap;
 
 // The storage slot beside the tray: holds at most one parked piece.
 class GShapStorage : public eng::Behaviour {
-public:
+  public:
     eng::Ref<GShap> shap;
     eng::Ref<eng::Object> rect;  // the slot's area, lower-left origin
 };

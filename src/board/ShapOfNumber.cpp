@@ -11,7 +11,8 @@ ShapOfNumber::ShapOfNumber() {
     auto templates = eng::Engine::Current().templates().LoadAll("Shaps");
     for (const eng::Template* t : templates) {
         size_t space = t->name.find(' ');
-        if (space == std::string::npos) throw std::runtime_error("piece template without a key: " + t->name);
+        if (space == std::string::npos)
+            throw std::runtime_error("piece template without a key: " + t->name);
         size_t used = 0;
         std::string word = t->name.substr(space + 1);
         int key = std::stoi(word, &used, 10);
@@ -27,11 +28,17 @@ ShapOfNumber& ShapOfNumber::instante() {
     return *_instance;
 }
 
-void ShapOfNumber::Forget() { _instance.reset(); }
+void ShapOfNumber::Forget() {
+    _instance.reset();
+}
 
-const eng::Template* ShapOfNumber::GetShap() { return instante().ShapByNumber(); }
+const eng::Template* ShapOfNumber::GetShap() {
+    return instante().ShapByNumber();
+}
 
-const eng::Template* ShapOfNumber::GetShap(int number) { return instante().ShapByNumber(number); }
+const eng::Template* ShapOfNumber::GetShap(int number) {
+    return instante().ShapByNumber(number);
+}
 
 const eng::Template* ShapOfNumber::ShapByNumber() {
     int count = static_cast<int>(listSpritNumber.size());

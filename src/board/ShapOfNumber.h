@@ -7,7 +7,7 @@
 // The piece catalogue: the templates of the resource folder "Shaps", keyed by the number
 // in their name ("Shap 3" has key 3).
 class ShapOfNumber {
-public:
+  public:
     std::map<int, const eng::Template*> listSpritNumber;
 
     static ShapOfNumber& instante();
@@ -17,7 +17,7 @@ public:
     const eng::Template* ShapByNumber(int number);
     static void Forget();  // the catalogue is built again on next use (a new engine)
 
-private:
+  private:
     ShapOfNumber();
     static std::unique_ptr<ShapOfNumber> _instance;
 };

@@ -8,7 +8,7 @@ namespace eng {
 
 // What the game may ask of the application around it.
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     virtual std::string platform() const = 0;    // "Linux", "WebGL", "Android", ...
     virtual std::string identifier() const = 0;  // the application identifier
@@ -18,7 +18,7 @@ public:
 
 // Headless: addresses are logged, not opened.
 class HeadlessApplication : public Application {
-public:
+  public:
     std::string platform() const override { return "Headless"; }
     std::string identifier() const override { return identifier_; }
     void set_identifier(std::string id) { identifier_ = std::move(id); }
@@ -28,7 +28,7 @@ public:
     }
     std::vector<std::string> opened;
 
-private:
+  private:
     std::string identifier_ = "com.blockpuzzle.game";
 };
 

@@ -36,7 +36,7 @@ enum PointerEventKind : unsigned {
 //   OnDestroy       when it or its object is destroyed
 // plus the application events and the rectangle size change of its object.
 class Behaviour : public Tracked {
-public:
+  public:
     ~Behaviour() override;
 
     Object& gameObject() const { return *object_; }
@@ -66,7 +66,7 @@ public:
     virtual void OnDrag(const PointerEvent&) {}
     virtual void OnEndDrag(const PointerEvent&) {}
 
-protected:
+  protected:
     Behaviour() = default;
 
     virtual void Awake() {}
@@ -81,7 +81,7 @@ protected:
     virtual void OnApplicationQuit() {}
     virtual void OnRectSizeChanged() {}
 
-private:
+  private:
     friend class Engine;
     friend class Object;
 

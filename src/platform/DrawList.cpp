@@ -97,14 +97,16 @@ void AddGraphics(const Object& o, float alpha, DrawList& out) {
             item.objectName = o.name();
             out.items.push_back(std::move(item));
         } else if (auto* input = dynamic_cast<const TextInput*>(b.get())) {
-            AddSprite(out, p, "input", WithAlpha(input->color, alpha), FillMethod::None, 1, o.name());
+            AddSprite(out, p, "input", WithAlpha(input->color, alpha), FillMethod::None, 1,
+                      o.name());
             DrawItem item;
             item.kind = DrawItem::Kind::Text;
             item.center = p.center;
             item.size = p.size;
             bool empty = input->text.empty();
             item.text = empty ? input->placeholder : input->text;
-            item.color = WithAlpha(empty ? Color{0.5f, 0.5f, 0.55f, 1} : Color{0.1f, 0.1f, 0.15f, 1}, alpha);
+            item.color =
+                WithAlpha(empty ? Color{0.5f, 0.5f, 0.55f, 1} : Color{0.1f, 0.1f, 0.15f, 1}, alpha);
             item.fontSize = input->fontSize * p.scaleY;
             item.objectName = o.name();
             out.items.push_back(std::move(item));

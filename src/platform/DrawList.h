@@ -15,17 +15,17 @@ struct DrawItem {
     enum class Kind { Sprite, Text };
     Kind kind = Kind::Sprite;
     Vec2 center;
-    Vec2 size;             // in canvas units, after scale
-    float rotation = 0;    // degrees, counter-clockwise
-    Color color;           // alpha already multiplied by the display groups above
-    std::string sprite;    // Sprite
+    Vec2 size;           // in canvas units, after scale
+    float rotation = 0;  // degrees, counter-clockwise
+    Color color;         // alpha already multiplied by the display groups above
+    std::string sprite;  // Sprite
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1;
-    std::string text;      // Text
-    float fontSize = 0;    // in canvas units, after scale
+    std::string text;    // Text
+    float fontSize = 0;  // in canvas units, after scale
     TextAlign align = TextAlign::Center;
     bool bold = false;
-    bool dimmed = false;   // a non-interactable or pressed button's image
+    bool dimmed = false;  // a non-interactable or pressed button's image
     std::string objectName;
 };
 

@@ -7,12 +7,14 @@ namespace eng {
 
 // A list of callbacks without arguments; subscribers keep the id to unsubscribe.
 class Event {
-public:
+  public:
     int Add(std::function<void()> callback) {
         listeners_.emplace_back(++lastId_, std::move(callback));
         return lastId_;
     }
-    void Remove(int id) { std::erase_if(listeners_, [&](const auto& l) { return l.first == id; }); }
+    void Remove(int id) {
+        std::erase_if(listeners_, [&](const auto& l) { return l.first == id; });
+    }
     void Clear() { listeners_.clear(); }
     bool empty() const { return listeners_.empty(); }
     void Raise() const {
@@ -20,7 +22,7 @@ public:
         for (auto& l : copy) l.second();
     }
 
-private:
+  private:
     std::vector<std::pair<int, std::function<void()>>> listeners_;
     int lastId_ = 0;
 };

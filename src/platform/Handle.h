@@ -6,7 +6,7 @@ namespace eng {
 // Anything a weak handle can point at. The token dies with the target's destruction (or
 // earlier, when the engine marks it destroyed), so handles read empty from that moment on.
 class Tracked {
-public:
+  public:
     Tracked() = default;
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
@@ -15,10 +15,10 @@ public:
     std::weak_ptr<void> Watch() const { return token_; }
     bool IsAlive() const { return token_ != nullptr; }
 
-protected:
+  protected:
     void EndLife() { token_.reset(); }
 
-private:
+  private:
     std::shared_ptr<void> token_ = std::make_shared<char>(0);
 };
 
@@ -26,7 +26,7 @@ private:
 // its target is destroyed, so no holder is ever left with a dangling pointer.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : ptr_(target) {
@@ -44,7 +44,7 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<void> alive_;
 };

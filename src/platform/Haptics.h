@@ -7,19 +7,19 @@ namespace eng {
 
 // The device's vibration: initialise once, then short pulses.
 class Haptics {
-public:
+  public:
     virtual ~Haptics() = default;
     virtual void Initialize() = 0;
     virtual void Pulse() = 0;
     int pulses() const { return pulses_; }
 
-protected:
+  protected:
     int pulses_ = 0;
 };
 
 // Headless vibration: each pulse is logged and counted.
 class LoggingHaptics : public Haptics {
-public:
+  public:
     void Initialize() override { initialized_ = true; }
     void Pulse() override {
         ++pulses_;
@@ -27,7 +27,7 @@ public:
     }
     bool initialized() const { return initialized_; }
 
-private:
+  private:
     bool initialized_ = false;
 };
 

@@ -47,8 +47,12 @@ Object* PointerInput::Raycast(Vec2 canvasPoint) const {
     return hit;
 }
 
-void PointerInput::Focus(TextInput* field) { focusedText_ = Ref<TextInput>(field); }
-TextInput* PointerInput::focusedText() const { return focusedText_.get(); }
+void PointerInput::Focus(TextInput* field) {
+    focusedText_ = Ref<TextInput>(field);
+}
+TextInput* PointerInput::focusedText() const {
+    return focusedText_.get();
+}
 
 void PointerInput::TypeText(const std::string& utf8) {
     if (TextInput* t = focusedText()) t->text += utf8;
@@ -62,18 +66,30 @@ void PointerInput::Backspace() {
     t->text.erase(cut);
 }
 
-void PointerInput::Press(Vec2 p, int id) { queue_.push_back({Kind::Press, p, id}); }
-void PointerInput::Move(Vec2 p, int id) { queue_.push_back({Kind::Move, p, id}); }
-void PointerInput::Release(Vec2 p, int id) { queue_.push_back({Kind::Release, p, id}); }
+void PointerInput::Press(Vec2 p, int id) {
+    queue_.push_back({Kind::Press, p, id});
+}
+void PointerInput::Move(Vec2 p, int id) {
+    queue_.push_back({Kind::Move, p, id});
+}
+void PointerInput::Release(Vec2 p, int id) {
+    queue_.push_back({Kind::Release, p, id});
+}
 
 void PointerInput::DispatchQueued() {
     auto queue = std::move(queue_);
     queue_.clear();
     for (const Queued& q : queue) {
         switch (q.kind) {
-            case Kind::Press: OnPress(q.point, q.id); break;
-            case Kind::Move: OnMove(q.point, q.id); break;
-            case Kind::Release: OnRelease(q.point, q.id); break;
+            case Kind::Press:
+                OnPress(q.point, q.id);
+                break;
+            case Kind::Move:
+                OnMove(q.point, q.id);
+                break;
+            case Kind::Release:
+                OnRelease(q.point, q.id);
+                break;
         }
     }
 }

@@ -20,7 +20,7 @@ class TextInput;
 //   release     -> OnPointerUp (to the press handler), then OnEndDrag if a drag had begun
 // A tap gives press and release only.
 class PointerInput {
-public:
+  public:
     explicit PointerInput(Engine& engine) : engine_(engine) {}
 
     void Press(Vec2 canvasPoint, int pointerId = 0);
@@ -44,7 +44,7 @@ public:
     void TypeText(const std::string& utf8);
     void Backspace();
 
-private:
+  private:
     enum class Kind { Press, Move, Release };
     struct Queued {
         Kind kind;

@@ -10,9 +10,12 @@ Logger* g_current = nullptr;  // the service locator's slot; set by the running 
 
 const char* LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -41,7 +44,9 @@ void Logger::Write(LogLevel level, const std::string& text) {
     }
 }
 
-bool Logger::Contains(const std::string& text) const { return Count(text) > 0; }
+bool Logger::Contains(const std::string& text) const {
+    return Count(text) > 0;
+}
 
 int Logger::Count(const std::string& text) const {
     return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
@@ -59,9 +64,15 @@ void Logger::Install(Logger* logger) {
 }
 
 namespace Log {
-void Info(const std::string& text) { Logger::Current().Write(LogLevel::Info, text); }
-void Warning(const std::string& text) { Logger::Current().Write(LogLevel::Warning, text); }
-void Error(const std::string& text) { Logger::Current().Write(LogLevel::Error, text); }
+void Info(const std::string& text) {
+    Logger::Current().Write(LogLevel::Info, text);
+}
+void Warning(const std::string& text) {
+    Logger::Current().Write(LogLevel::Warning, text);
+}
+void Error(const std::string& text) {
+    Logger::Current().Write(LogLevel::Error, text);
+}
 }  // namespace Log
 
 }  // namespace eng

@@ -18,7 +18,7 @@ const char* LevelName(LogLevel level);
 // The host's log. Entries are kept in memory (tests read them), optionally written to a file
 // as "level text" lines, and echoed to standard error from the warning level up.
 class Logger {
-public:
+  public:
     Logger();
     ~Logger();
     Logger(const Logger&) = delete;
@@ -38,7 +38,7 @@ public:
     static Logger& Current();
     static void Install(Logger* logger);
 
-private:
+  private:
     std::vector<LogEntry> entries_;
     std::FILE* file_ = nullptr;
     bool echo_ = true;

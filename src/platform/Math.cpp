@@ -45,8 +45,8 @@ Quat Quat::Nlerp(const Quat& a, const Quat& b, float t) {
     t = Clamp01(t);
     float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     float sign = dot < 0 ? -1.0f : 1.0f;
-    Quat r{a.x + (b.x * sign - a.x) * t, a.y + (b.y * sign - a.y) * t,
-           a.z + (b.z * sign - a.z) * t, a.w + (b.w * sign - a.w) * t};
+    Quat r{a.x + (b.x * sign - a.x) * t, a.y + (b.y * sign - a.y) * t, a.z + (b.z * sign - a.z) * t,
+           a.w + (b.w * sign - a.w) * t};
     float len = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
     if (len == 0) return b;
     return {r.x / len, r.y / len, r.z / len, r.w / len};

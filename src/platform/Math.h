@@ -70,11 +70,17 @@ struct Rect {
     Vec2 max() const { return {x + width, y + height}; }
     Vec2 size() const { return {width, height}; }
     Vec2 center() const { return {x + width / 2, y + height / 2}; }
-    bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+    bool Contains(Vec2 p) const {
+        return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height;
+    }
 };
 
-inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float Clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+inline float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // The host's text form of a pair of numbers, used in log lines: "(94.00, 94.00)".
 std::string ToString(Vec2 v);

@@ -40,7 +40,9 @@ void Object::SetSiblingIndex(int index) {
     list.insert(list.begin() + index, std::move(owned));
 }
 
-void Object::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Object::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 bool Object::IsChildOf(const Object& ancestor) const {
     for (const Object* o = this; o; o = o->parent_) {
@@ -64,7 +66,8 @@ void Object::SetParent(Object* newParent, bool keepWorldPosition) {
     bool wasActive = activeInHierarchy();
 
     auto& from = parent_ ? parent_->children_ : engine_->roots_;
-    auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == this; });
+    auto it =
+        std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == this; });
     std::unique_ptr<Object> owned = std::move(*it);
     from.erase(it);
     auto& to = newParent ? newParent->children_ : engine_->roots_;
@@ -104,7 +107,9 @@ void Object::SetActive(bool active) {
     }
 }
 
-Rect Object::ParentRect() const { return parent_ ? parent_->rect() : Rect{}; }
+Rect Object::ParentRect() const {
+    return parent_ ? parent_->rect() : Rect{};
+}
 
 Vec2 Object::AnchorReference() const {
     Rect pr = ParentRect();

@@ -22,7 +22,7 @@ class Engine;
 // the position is given relative to an anchor point inside the parent's rectangle, and when
 // the two anchors differ along an axis the size along it stretches with the parent.
 class Object : public Tracked {
-public:
+  public:
     ~Object() override;
 
     Engine& engine() const { return *engine_; }
@@ -56,7 +56,9 @@ public:
     void set_localScale(Vec3 s) { localScale_ = s; }
 
     // Transform, world.
-    Vec3 position() const { return parent_ ? parent_->TransformPoint(localPosition()) : localPosition(); }
+    Vec3 position() const {
+        return parent_ ? parent_->TransformPoint(localPosition()) : localPosition();
+    }
     void set_position(Vec3 world);
     Quat rotation() const;
     Vec3 lossyScale() const;
@@ -73,7 +75,9 @@ public:
     // Anchors with margins: the rectangle spans from anchorMin + offsetMin to anchorMax +
     // offsetMax of the parent's rectangle (offsets in the parent's units).
     void SetAnchors(Vec2 anchorMin, Vec2 anchorMax, Vec2 offsetMin = {}, Vec2 offsetMax = {});
-    void Stretch(float margin = 0) { SetAnchors({0, 0}, {1, 1}, {margin, margin}, {-margin, -margin}); }
+    void Stretch(float margin = 0) {
+        SetAnchors({0, 0}, {1, 1}, {margin, margin}, {-margin, -margin});
+    }
     Rect rect() const;  // local rectangle: (-pivot * size, size)
     // The world-space corners of the rectangle, lower-left first, counter-clockwise.
     void WorldCorners(Vec3 out[4]) const;
@@ -91,7 +95,7 @@ public:
     std::vector<T*> GetBehavioursInChildren(bool includeInactive = false) const;
     const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
 
-private:
+  private:
     friend class Engine;
     Object(Engine& engine, std::string name);
 

@@ -80,7 +80,8 @@ void Prefs::MoveAside(const std::string& why) {
     fs::rename(file_, aside, ec);
     if (ec) {
         Log::Warning("Preferences file " + file_.string() + " " + why +
-                     "; it could not be moved aside (" + ec.message() + "); starting from defaults");
+                     "; it could not be moved aside (" + ec.message() +
+                     "); starting from defaults");
     } else {
         Log::Warning("Preferences file " + file_.string() + " " + why + "; kept as " +
                      aside.string() + "; starting from defaults");

@@ -20,7 +20,7 @@ namespace eng {
 // never leaves a damaged file. The file is written by a background thread; game code only
 // ever touches the in-memory map on the main thread.
 class Prefs {
-public:
+  public:
     using Value = std::variant<int, float, std::string>;
     using Clock = std::chrono::system_clock;
     static constexpr std::chrono::milliseconds kWriteDelay{500};
@@ -45,15 +45,15 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
-    void Save();                     // written and on disk before it returns
-    void Flush();                    // written soon, in the background, if anything changed
+    void Save();                       // written and on disk before it returns
+    void Flush();                      // written soon, in the background, if anything changed
     void Tick(Clock::time_point now);  // called every frame: writes once changes settle
 
     // The stored form, and back (exposed for tests).
     std::string Serialize() const;
     static std::optional<std::map<std::string, Value>> Parse(const std::string& text);
 
-private:
+  private:
     void Set(const std::string& key, Value value);
     void MarkDirty();
     void PostSnapshot();

@@ -6,7 +6,7 @@ namespace eng {
 
 // The one random source of a run; seed it for reproducible runs.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = 0x5eed) : gen_(seed) {}
     void Seed(std::uint64_t seed) { gen_.seed(seed); }
     // Uniform integer in [min, maxExclusive); returns min when the range is empty.
@@ -14,7 +14,7 @@ public:
     // Uniform float in [min, max], both ends included.
     float Range(float min, float max);
 
-private:
+  private:
     std::mt19937_64 gen_;
 };
 

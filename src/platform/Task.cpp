@@ -32,7 +32,9 @@ Task::~Task() {
 }
 
 namespace {
-TaskRecord& RecordOf(Task::Handle h) { return *h.promise().record; }
+TaskRecord& RecordOf(Task::Handle h) {
+    return *h.promise().record;
+}
 }  // namespace
 
 void NextFrame::await_suspend(Task::Handle h) const {
@@ -62,7 +64,9 @@ void TaskHandle::await_suspend(Task::Handle awaiting) const {
     record_->parent = r.scheduler->Find(&r);
 }
 
-TaskScheduler::~TaskScheduler() { Clear(); }
+TaskScheduler::~TaskScheduler() {
+    Clear();
+}
 
 std::shared_ptr<TaskRecord> TaskScheduler::Find(const TaskRecord* raw) const {
     for (const auto& t : tasks_) {

@@ -17,10 +17,12 @@ struct TaskRecord;
 // Task and start it on an owner behaviour with StartTask; inside, co_await NextFrame{},
 // a WaitForSeconds, EndOfFrame{} or another task's handle.
 class Task {
-public:
+  public:
     struct promise_type {
         TaskRecord* record = nullptr;
-        Task get_return_object() { return Task(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        Task get_return_object() {
+            return Task(coro::coroutine_handle<promise_type>::from_promise(*this));
+        }
         coro::suspend_always initial_suspend() noexcept { return {}; }
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -42,7 +44,7 @@ public:
         return h;
     }
 
-private:
+  private:
     Handle handle_{};
 };
 
@@ -68,7 +70,7 @@ struct TaskRecord {
 
 // What StartTask returns: lets a caller wait for the task to end, or ask whether it has.
 class TaskHandle {
-public:
+  public:
     TaskHandle() = default;
     explicit TaskHandle(std::shared_ptr<TaskRecord> r) : record_(std::move(r)) {}
     bool done() const { return !record_ || record_->finished; }
@@ -79,7 +81,7 @@ public:
     void await_suspend(Task::Handle awaiting) const;
     void await_resume() const noexcept {}
 
-private:
+  private:
     std::shared_ptr<TaskRecord> record_;
 };
 
@@ -110,7 +112,7 @@ struct WaitForSeconds {
 
 // Keeps every running frame task and resumes them at the engine's frame phases.
 class TaskScheduler {
-public:
+  public:
     TaskScheduler() = default;
     ~TaskScheduler();
     TaskScheduler(const TaskScheduler&) = delete;
@@ -136,7 +138,7 @@ public:
     double time() const { return time_; }
     bool inEndOfFrame() const { return inEndOfFrame_; }
 
-private:
+  private:
     friend class TaskHandle;
     void Resume(const std::shared_ptr<TaskRecord>& record);
     void Finish(const std::shared_ptr<TaskRecord>& record);

@@ -19,17 +19,17 @@ struct Template {
 };
 
 class Templates {
-public:
+  public:
     explicit Templates(Engine& engine) : engine_(engine) {}
 
     const Template& Add(std::string folder, std::string name, std::function<void(Object&)> build);
-    const Template* Get(const std::string& name) const;  // "generatorUnit", ...
+    const Template* Get(const std::string& name) const;                     // "generatorUnit", ...
     std::vector<const Template*> LoadAll(const std::string& folder) const;  // in added order
 
     // A fresh object tree from a template, under a parent (or at the scene root).
     Object& Instantiate(const Template& prototype, Object* parent = nullptr);
 
-private:
+  private:
     Engine& engine_;
     std::vector<std::unique_ptr<Template>> templates_;
 };

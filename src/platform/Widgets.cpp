@@ -23,7 +23,9 @@ void Button::Click() {
     }
 }
 
-void Button::OnPointerDown(const PointerEvent&) { pressed_ = true; }
+void Button::OnPointerDown(const PointerEvent&) {
+    pressed_ = true;
+}
 
 void Button::OnPointerUp(const PointerEvent& e) {
     pressed_ = false;
@@ -31,8 +33,12 @@ void Button::OnPointerUp(const PointerEvent& e) {
     if (hit && hit->IsChildOf(gameObject())) Click();
 }
 
-bool TextInput::focused() const { return engine().input().focusedText() == this; }
-void TextInput::OnPointerDown(const PointerEvent&) { engine().input().Focus(this); }
+bool TextInput::focused() const {
+    return engine().input().focusedText() == this;
+}
+void TextInput::OnPointerDown(const PointerEvent&) {
+    engine().input().Focus(this);
+}
 
 bool Animator::GetBool(const std::string& name) const {
     auto it = params_.find(name);

@@ -11,7 +11,7 @@ namespace eng {
 
 // Something the drawing shows for its object's rectangle.
 class Graphic : public Behaviour {
-public:
+  public:
     Color color{1, 1, 1, 1};
     bool raycastTarget = false;  // takes pointer rays (see PointerInput)
 };
@@ -20,7 +20,7 @@ enum class FillMethod { None, Horizontal, Vertical, Radial };
 
 // A sprite stretched over the rectangle. Sprites are names the renderer knows how to draw.
 class Image : public Graphic {
-public:
+  public:
     std::string sprite = "rect";
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.0f;  // 0..1, for the filled methods
@@ -36,21 +36,22 @@ public:
 enum class TextAlign { Left, Center, Right };
 
 class Label : public Graphic {
-public:
+  public:
     std::string text;
     float fontSize = 48;
     TextAlign align = TextAlign::Center;
     bool bold = false;
 
     Label() = default;
-    explicit Label(std::string t, float size = 48, Color c = {1, 1, 1, 1}) : text(std::move(t)), fontSize(size) {
+    explicit Label(std::string t, float size = 48, Color c = {1, 1, 1, 1})
+        : text(std::move(t)), fontSize(size) {
         color = c;
     }
 };
 
 // A value from 0 to 1 shown as a track, a filled part and a knob.
 class Slider : public Graphic {
-public:
+  public:
     std::string trackSprite = "slider_track";
     std::string fillSprite = "slider_fill";
     std::string knobSprite = "slider_knob";
@@ -62,14 +63,14 @@ public:
     float value() const { return value_; }
     void set_value(float v);
 
-private:
+  private:
     float value_ = 0;
 };
 
 // Clicks on release over itself while interactable. Tints its object's image while pressed
 // or not interactable.
 class Button : public Behaviour {
-public:
+  public:
     std::vector<std::function<void()>> onClick;
     void AddListener(std::function<void()> listener) { onClick.push_back(std::move(listener)); }
     bool interactable() const { return interactable_; }
@@ -81,7 +82,7 @@ public:
     void OnPointerDown(const PointerEvent& e) override;
     void OnPointerUp(const PointerEvent& e) override;
 
-private:
+  private:
     bool interactable_ = true;
     bool pressed_ = false;
 };
@@ -89,7 +90,7 @@ private:
 // A one-line text field. A press focuses it; the backend's typed text goes to the focused
 // one (PointerInput::TypeText).
 class TextInput : public Graphic {
-public:
+  public:
     std::string text;
     std::string placeholder;
     float fontSize = 40;
@@ -103,20 +104,20 @@ public:
 
 // Multiplies the alpha of its object's whole subtree; can also let pointer rays through.
 class DisplayGroup : public Behaviour {
-public:
+  public:
     float alpha = 1.0f;
     bool blocksRaycasts = true;
 };
 
 // Named bool parameters that the drawing and the scene react to.
 class Animator : public Behaviour {
-public:
+  public:
     using Listener = std::function<void(const std::string& name, bool value)>;
     bool GetBool(const std::string& name) const;
     void SetBool(const std::string& name, bool value);
     void OnChange(Listener listener) { listeners_.push_back(std::move(listener)); }
 
-private:
+  private:
     std::map<std::string, bool> params_;
     std::vector<Listener> listeners_;
 };

@@ -15,7 +15,8 @@ void AddScoreDebug::AddScore() {
         n = std::stoi(text, &used, 10);
         if (used != text.size()) throw std::invalid_argument(text);
     } catch (const std::exception&) {
-        eng::Log::Error("AddScore: not a whole number: " + (scoreToAdd ? scoreToAdd->text : std::string()));
+        eng::Log::Error("AddScore: not a whole number: " +
+                        (scoreToAdd ? scoreToAdd->text : std::string()));
         return;
     }
     GameManager::setup = false;

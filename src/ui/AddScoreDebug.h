@@ -4,7 +4,7 @@
 
 // The debug panel's points: adds the number typed in its field.
 class AddScoreDebug : public eng::Behaviour {
-public:
+  public:
     eng::Ref<eng::TextInput> scoreToAdd;
     void AddScore();
 };

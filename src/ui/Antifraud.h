@@ -4,9 +4,9 @@
 // The one-time check panel: its button grants 500 points without a combo bonus and lets
 // level events above level 3 through from then on.
 class Antifraud : public eng::Behaviour {
-public:
+  public:
     void SetCheck();
 
-protected:
+  protected:
     void OnEnable() override;
 };

@@ -3,6 +3,6 @@
 
 // The level-up panel.
 class CongratsUi : public eng::Behaviour {
-public:
+  public:
     void CloseTab();
 };

@@ -18,12 +18,24 @@ eng::Object* PanelOf(const eng::Ref<T>& screen) {
 }
 }  // namespace
 
-eng::Object* GameUI::startPanel() const { return PanelOf(startMenuUI); }
-eng::Object* GameUI::inGamePanel() const { return PanelOf(inGameUI); }
-eng::Object* GameUI::endPanel() const { return PanelOf(endGameUI); }
-eng::Object* GameUI::settingsPanel() const { return PanelOf(settingsUi); }
-eng::Object* GameUI::newScorePanel() const { return PanelOf(newScoreUi); }
-eng::Object* GameUI::congratsPanel() const { return PanelOf(congratsUi); }
+eng::Object* GameUI::startPanel() const {
+    return PanelOf(startMenuUI);
+}
+eng::Object* GameUI::inGamePanel() const {
+    return PanelOf(inGameUI);
+}
+eng::Object* GameUI::endPanel() const {
+    return PanelOf(endGameUI);
+}
+eng::Object* GameUI::settingsPanel() const {
+    return PanelOf(settingsUi);
+}
+eng::Object* GameUI::newScorePanel() const {
+    return PanelOf(newScoreUi);
+}
+eng::Object* GameUI::congratsPanel() const {
+    return PanelOf(congratsUi);
+}
 
 void GameUI::Start() {
     BuildPanelList();
@@ -32,9 +44,9 @@ void GameUI::Start() {
 
 void GameUI::BuildPanelList() {
     uiElements_.clear();
-    for (eng::Object* panel : {startPanel(), inGamePanel(), endPanel(), settingsPanel(), newScorePanel(),
-                               congratsPanel(), adBreakUi.get(), rateUi.get(), checkUi.get(),
-                               rewardUi.get(), connectionUi.get()}) {
+    for (eng::Object* panel : {startPanel(), inGamePanel(), endPanel(), settingsPanel(),
+                               newScorePanel(), congratsPanel(), adBreakUi.get(), rateUi.get(),
+                               checkUi.get(), rewardUi.get(), connectionUi.get()}) {
         uiElements_.emplace_back(panel);
     }
 }
@@ -69,7 +81,9 @@ void GameUI::StartGame(bool start) {
     if (start) ShowUi({inGamePanel()});
 }
 
-void GameUI::PauseGame(bool /*pause*/) { GameManager::set_GamePause(false); }
+void GameUI::PauseGame(bool /*pause*/) {
+    GameManager::set_GamePause(false);
+}
 
 void GameUI::Rotation() {
     GameManager::set_ShapRotate(!GameManager::ShapRotate());
@@ -82,9 +96,15 @@ void GameUI::SetNamed(const std::string& name, bool shown) {
     }
 }
 
-void GameUI::RateUi(bool b) { SetNamed("rateUi", b); }
-void GameUI::CheckUi(bool b) { SetNamed("checkUi", b); }
-void GameUI::AdbreakUI(bool b) { SetNamed("adBreakUi", b); }
+void GameUI::RateUi(bool b) {
+    SetNamed("rateUi", b);
+}
+void GameUI::CheckUi(bool b) {
+    SetNamed("checkUi", b);
+}
+void GameUI::AdbreakUI(bool b) {
+    SetNamed("adBreakUi", b);
+}
 
 void GameUI::LoadingPlayButton() {
     if (!PlayButtonLoading) return;
@@ -97,6 +117,7 @@ void GameUI::LoadingPlayButton() {
 void GameUI::LateUpdate() {
     if (!canShowNewScore || GameManager::Score() != GameManager::BestScore()) return;
     ShowUi({newScorePanel(), inGamePanel()});
-    if (newScoreUi && newScoreUi->newScore) newScoreUi->newScore->text = std::to_string(GameManager::BestScore());
+    if (newScoreUi && newScoreUi->newScore)
+        newScoreUi->newScore->text = std::to_string(GameManager::BestScore());
     canShowNewScore = false;
 }

@@ -15,7 +15,7 @@ class CongratsUi;
 // The screen switcher: holds every panel, shows a screen or a notice, and answers the
 // controls that concern the whole screen flow (play, rotate mode).
 class GameUI : public eng::Behaviour {
-public:
+  public:
     eng::Ref<StartMenu> startMenuUI;
     eng::Ref<InGame> inGameUI;
     eng::Ref<EndGame> endGameUI;
@@ -52,11 +52,11 @@ public:
     eng::Object* newScorePanel() const;
     eng::Object* congratsPanel() const;
 
-protected:
+  protected:
     void Start() override;
     void LateUpdate() override;
 
-private:
+  private:
     void BuildPanelList();
     void SetNamed(const std::string& name, bool shown);
 

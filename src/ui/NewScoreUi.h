@@ -4,6 +4,6 @@
 
 // The new-best panel.
 class NewScoreUi : public eng::Behaviour {
-public:
+  public:
     eng::Ref<eng::Label> newScore;
 };

@@ -10,5 +10,6 @@ void SettingsUi::OnEnable() {
 
 void SettingsUi::OnOff(eng::Slider& slider) {
     slider.set_value(slider.value() == 1 ? 0 : 1);
-    if (slider.gameObject().name() == "On/Off(Vibration)") GameManager::set_IsVibration(slider.value() == 0);
+    if (slider.gameObject().name() == "On/Off(Vibration)")
+        GameManager::set_IsVibration(slider.value() == 0);
 }

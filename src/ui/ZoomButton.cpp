@@ -9,6 +9,10 @@ void ZoomButton::SetScreenAlpha(float alpha) {
     screen->GetOrAddBehaviour<eng::DisplayGroup>().alpha = alpha;
 }
 
-void ZoomButton::OnPointerDown(const eng::PointerEvent&) { SetScreenAlpha(0); }
+void ZoomButton::OnPointerDown(const eng::PointerEvent&) {
+    SetScreenAlpha(0);
+}
 
-void ZoomButton::OnPointerUp(const eng::PointerEvent&) { SetScreenAlpha(1); }
+void ZoomButton::OnPointerUp(const eng::PointerEvent&) {
+    SetScreenAlpha(1);
+}

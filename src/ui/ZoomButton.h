@@ -3,11 +3,11 @@
 
 // Hold to see through the end screen to the board behind it.
 class ZoomButton : public eng::Behaviour {
-public:
+  public:
     unsigned pointerEvents() const override { return eng::kPointerDown | eng::kPointerUp; }
     void OnPointerDown(const eng::PointerEvent& e) override;
     void OnPointerUp(const eng::PointerEvent& e) override;
 
-private:
+  private:
     void SetScreenAlpha(float alpha);
 };
