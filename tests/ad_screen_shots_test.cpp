@@ -44,15 +44,7 @@ TEST_F(AdScreenShots, TheAdBreakNotice) {
 
 TEST_F(AdScreenShots, TheEndScreenWithTheSliderAndThePopup) {
     WaitForNetworks();
-    SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.",
-              ".#.#.#.#"});
-    StartRound();
-    if (topAd()) CloseTopAd();
-    PutInTray(0, 5);
-    PutInTray(1, 6);
-    PutInTray(2, 5);
-    board().FetchIfCanPlaceInBlocks();
-    ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 600));
+    EndRound();
     engine.StepFrames(50);
     eng::DrawList sweeping = Shoot("end_screen_slider");
     SliderScript& slider = *ads().sliderScript;

@@ -50,6 +50,19 @@ class AdsFixture : public GameFixture {
         return topAd()->setup().network;
     }
 
+    // Ends a round on a checkerboard no square fits, and waits for the end screen.
+    void EndRound() {
+        SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#",
+                  "#.#.#.#.", ".#.#.#.#"});
+        StartRound();
+        if (topAd()) CloseTopAd();
+        PutInTray(0, 5);
+        PutInTray(1, 6);
+        PutInTray(2, 5);
+        board().FetchIfCanPlaceInBlocks();
+        ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 600));
+    }
+
     // Sits the countdown out, then presses the close control like a player.
     void CloseTopAd() {
         ASSERT_NE(topAd(), nullptr);

@@ -14,17 +14,8 @@ namespace {
 
 class RewardSlider : public AdsFixture {
   protected:
-    // Ends a round on a checkerboard no square fits, and waits for the end screen.
     void EndRound() {
-        SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#",
-                  "#.#.#.#.", ".#.#.#.#"});
-        StartRound();
-        if (topAd()) CloseTopAd();
-        PutInTray(0, 5);
-        PutInTray(1, 6);
-        PutInTray(2, 5);
-        board().FetchIfCanPlaceInBlocks();
-        ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 600));
+        AdsFixture::EndRound();
         engine.StepFrames(2);
     }
 
