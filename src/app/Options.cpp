@@ -1,7 +1,8 @@
 #include "app/Options.h"
 
+#include <charconv>
 #include <cstdlib>
-#include <stdexcept>
+#include <utility>
 
 #include "platform/ads/AdTypes.h"
 
@@ -9,24 +10,65 @@ namespace app {
 
 namespace {
 
+// A whole number of at least 0 that fits T, with nothing around it.
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
-    try {
-        size_t used = 0;
-        long long v = std::stoll(text, &used, 10);
-        if (used != text.size() || v < 0) return false;
-        out = static_cast<T>(v);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    if (text.empty() || text[0] == '-') return false;
+    const char* last = text.data() + text.size();
+    auto [end, failure] = std::from_chars(text.data(), last, out);
+    return failure == std::errc() && end == last;
 }
 
-bool ParseFaults(const std::string& text, Options& o, std::string& error) {
+// The options that take no value.
+bool SetSwitch(const std::string& name, Options& o) {
+    static const std::pair<const char*, bool Options::*> kSwitches[] = {
+        {"--headless", &Options::headless},
+        {"--help", &Options::help},
+        {"-h", &Options::help},
+        {"--showcase", &Options::showcase},
+        {"--debug", &Options::debug},
+        {"--autoplay", &Options::autoplay},
+    };
+    for (const auto& [flag, field] : kSwitches) {
+        if (name == flag) {
+            o.*field = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TakesValue(const std::string& name) {
+    for (const char* flag : {"--frames", "--seed", "--data-dir", "--log", "--screenshot",
+                             "--ads-fault", "--services-fault"}) {
+        if (name == flag) return true;
+    }
+    return false;
+}
+
+template <class T>
+std::string SetNumber(const std::string& name, const std::string& v, std::optional<T>& out) {
+    T n = 0;
+    if (!ParseNumber(v, n)) return name + " needs a whole number, not '" + v + "'";
+    out = n;
+    return "";
+}
+
+// Sets an option that takes a value; answers why the value is refused, or nothing.
+std::string SetValued(const std::string& name, const std::string& v, Options& o) {
+    if (name == "--frames") return SetNumber(name, v, o.frames);
+    if (name == "--seed") return SetNumber(name, v, o.seed);
+    if (name == "--data-dir") o.dataDir = v;
+    if (name == "--log") o.logFile = v;
+    if (name == "--screenshot") o.screenshot = v;
     std::string why;
-    o.servicesFault = eng::services::FaultPlan::Parse(text, why);
-    if (!o.servicesFault) error = "--services-fault: " + why;
-    return o.servicesFault.has_value();
+    if (name == "--ads-fault") {
+        o.adsFault = v;
+        eng::ads::HouseAdSettings check;
+        why = eng::ads::ParseFaults(v, check);
+    }
+    if (name == "--services-fault") o.servicesFault = eng::services::FaultPlan::Parse(v, why);
+    return why.empty() ? "" : name + ": " + why;
 }
 
 }  // namespace
@@ -56,61 +98,15 @@ std::string Usage() {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                r.error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--frames") {
-            long long n = 0;
-            if (!value(v)) break;
-            if (!ParseNumber(v, n)) {
-                r.error = "--frames needs a whole number, not '" + v + "'";
-                break;
-            }
-            o.frames = n;
-        } else if (a == "--seed") {
-            std::uint64_t n = 0;
-            if (!value(v)) break;
-            if (!ParseNumber(v, n)) {
-                r.error = "--seed needs a whole number, not '" + v + "'";
-                break;
-            }
-            o.seed = n;
-        } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) break;
-        } else if (a == "--log") {
-            if (!value(o.logFile)) break;
-        } else if (a == "--screenshot") {
-            if (!value(o.screenshot)) break;
-        } else if (a == "--showcase") {
-            o.showcase = true;
-        } else if (a == "--debug") {
-            o.debug = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--ads-fault") {
-            if (!value(o.adsFault)) break;
-            eng::ads::HouseAdSettings check;
-            if (std::string why = eng::ads::ParseFaults(o.adsFault, check); !why.empty()) {
-                r.error = "--ads-fault: " + why;
-                break;
-            }
-        } else if (a == "--services-fault") {
-            if (!value(v) || !ParseFaults(v, o, r.error)) break;
+    for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
+        const std::string& name = args[i];
+        if (SetSwitch(name, o)) continue;
+        if (!TakesValue(name)) {
+            r.error = "unknown option '" + name + "'";
+        } else if (i + 1 >= args.size()) {
+            r.error = name + " needs a value";
         } else {
-            r.error = "unknown option '" + a + "'";
-            break;
+            r.error = SetValued(name, args[++i], o);
         }
     }
     if (r.error.empty() && !o.screenshot.empty() && !o.frames) {
