@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE ?= cmake
 
-.PHONY: setup build play test test-sanitized test-libcxx bench clean format
+.PHONY: setup build play test test-sanitized test-libcxx test-release bench clean format
 
 setup:
 	@bash tools/setup.sh
@@ -15,7 +15,13 @@ build: setup
 play: build
 	./build/blockpuzzle $(ARGS)
 
-test: setup test-sanitized test-libcxx
+# The optimised build is the one `make play` starts: it must build too (the optimiser finds
+# warnings the debug build does not).
+test: setup test-sanitized test-libcxx test-release
+
+test-release: build
+	@./build/blockpuzzle-headless --headless --autoplay --frames 600 --data-dir build/release-check >/dev/null 2>&1
+	@echo "optimised build: ok"
 
 test-sanitized:
 	@$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DBP_SANITIZE=ON >/dev/null
