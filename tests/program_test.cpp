@@ -78,6 +78,19 @@ TEST(Program, AutoplayPlaysRoundsToTheEndAndBackAndExitsCleanly) {
                   CountStarting(log, "error Interstitial ad is not ready yet."));
 }
 
+TEST(Program, AutoplayPlaysOfflineWhenEveryFetchFails) {
+    ScratchDir dir;
+    int status =
+        RunGame(dir, {"--headless", "--autoplay", "--seed", "15", "--services-fault", "fetch",
+                      "--frames", "3000", "--data-dir", dir / "data", "--log", dir / "log.txt"});
+    EXPECT_EQ(status, 0);
+    auto log = ReadLines(dir / "log.txt");
+    // The connection panel lies over the start screen: the player must answer it first.
+    EXPECT_GE(CountStarting(log, "error Failed to retrieve player score"), 4);
+    EXPECT_GE(CountStarting(log, "info Playing Round"), 1);
+    EXPECT_GE(CountStarting(log, "info Adhesion with "), 20);
+}
+
 TEST(Program, TheSameSeedPlaysTheSameGame) {
     ScratchDir dir;
     for (const char* run : {"a", "b"}) {

@@ -150,7 +150,12 @@ void AutoPlayer::Update() {
     wait_ = thinkFrames;
     GameUI* ui = GameManager::GameUi();
     if (!ui) return;
-    if (CloseAds() || TakeReward()) return;
+    if (CloseAds()) return;
+    // Notices lie over the start and end screens: nothing under them can be touched.
+    for (const char* notice : {"NewScore", "Congrats", "rateUi", "connectionUi"}) {
+        if (ClickIfShown(notice, "Close")) return;
+    }
+    if (TakeReward()) return;
     if (ui->startPanel() && ui->startPanel()->activeInHierarchy()) {
         if (auto* play = ui->startPanel()->FindChild("PlayButton")) {
             if (play->GetBehaviour<eng::Button>()->interactable()) player_->Click(*play);
@@ -158,9 +163,6 @@ void AutoPlayer::Update() {
         return;
     }
     if (ClickIfShown("EndGame", "PlayAgain")) return;
-    for (const char* notice : {"NewScore", "Congrats", "rateUi", "connectionUi"}) {
-        if (ClickIfShown(notice, "Close")) return;
-    }
     if (GameManager::GameStart()) PlayRound();
 }
 
