@@ -71,6 +71,9 @@ TEST(Program, AutoplayPlaysRoundsToTheEndAndBackAndExitsCleanly) {
     EXPECT_GT(CountStarting(log, "info Playing Round"),
               CountStarting(log, "info Ending Round") - 1);
     EXPECT_GE(CountStarting(log, "info Adhesion with "), 50);
+    // Level events reach the analytics file in the data directory.
+    auto events = ReadLines(dir / "data/analytics.jsonl");
+    EXPECT_GE(CountStarting(events, "{\"name\":\"af_level_achieved\""), 2);
     // The round set-up's "Called" and network A's show with nothing loaded are logged at
     // error level by design; nothing else may be.
     EXPECT_EQ(CountStarting(log, "error "),

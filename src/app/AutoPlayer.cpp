@@ -1,6 +1,9 @@
 #include "app/AutoPlayer.h"
 
+#include <utility>
+
 #include "board/GBlock.h"
+
 #include "board/GMatrix.h"
 #include "board/GShap.h"
 #include "board/GShapStorage.h"
@@ -152,8 +155,12 @@ void AutoPlayer::Update() {
     if (!ui) return;
     if (CloseAds()) return;
     // Notices lie over the start and end screens: nothing under them can be touched.
-    for (const char* notice : {"NewScore", "Congrats", "rateUi", "connectionUi"}) {
-        if (ClickIfShown(notice, "Close")) return;
+    static const std::pair<const char*, const char*> kAnswers[] = {
+        {"NewScore", "Close"}, {"Congrats", "Close"},     {"rateUi", "Close"},
+        {"checkUi", "Claim"},  {"connectionUi", "Close"},
+    };
+    for (const auto& [notice, answer] : kAnswers) {
+        if (ClickIfShown(notice, answer)) return;
     }
     if (TakeReward()) return;
     if (ui->startPanel() && ui->startPanel()->activeInHierarchy()) {

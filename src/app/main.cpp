@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
 #include "app/Scene.h"
+#include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/SynthClips.h"
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     if (options.seed) engine.random().Seed(*options.seed);
     std::string dataDir = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
     engine.prefs().Open(dataDir);
+    engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(dataDir));
     engine.SetServices(eng::services::OpenDefaultServices(
         dataDir, options.servicesFault,
         [&engine](std::function<void()> work) { engine.Post(std::move(work)); }));
