@@ -94,6 +94,18 @@ TEST(Program, AutoplayPlaysOfflineWhenEveryFetchFails) {
     EXPECT_GE(CountStarting(log, "info Adhesion with "), 20);
 }
 
+TEST(Program, WithoutADisplayTheWindowedGameSaysSoAndStops) {
+    ScratchDir dir;
+    auto env = kQuiet;
+    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env[unset] = "";
+    int status = RunProgram(BLOCKPUZZLE_PATH, {"--frames", "5", "--data-dir", dir / "data"}, env,
+                            dir / "stderr.txt");
+    EXPECT_EQ(status, 1);
+    auto err = ReadLines(dir / "stderr.txt");
+    EXPECT_GE(CountStarting(err, "blockpuzzle: cannot open a window: no display was found"), 1);
+    EXPECT_GE(CountStarting(err, "Without a display, run with --headless"), 1);
+}
+
 TEST(Program, TheSameSeedPlaysTheSameGame) {
     ScratchDir dir;
     for (const char* run : {"a", "b"}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/Audio.h"
@@ -140,6 +141,11 @@ bool WindowSession::CreateWindowAndRenderer() {
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     // Without a display, draw in software straight to the window's memory.
     bool displayless = driver == "offscreen" || driver == "dummy";
+    // Asked for, a window without a display is fine; fallen back to, it is a game nobody sees.
+    if (displayless && !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_SetError("no display was found");
+        return false;
+    }
     if (displayless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_.reset(SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, settings_.windowWidth,
