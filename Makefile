@@ -10,7 +10,7 @@ setup:
 
 build: setup
 	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@$(CMAKE) --build build -j $(JOBS)
+	@$(CMAKE) --build build -j $(JOBS) --target blockpuzzle blockpuzzle-headless frame_bench
 
 play: build
 	./build/blockpuzzle $(ARGS)
