@@ -52,13 +52,10 @@ class AdsFixture : public GameFixture {
 
     // Ends a round on a checkerboard no square fits, and waits for the end screen.
     void EndRound() {
-        SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#",
-                  "#.#.#.#.", ".#.#.#.#"});
+        SetBoard(Checkerboard());
         StartRound();
         if (topAd()) CloseTopAd();
-        PutInTray(0, 5);
-        PutInTray(1, 6);
-        PutInTray(2, 5);
+        DealSquares();
         board().FetchIfCanPlaceInBlocks();
         ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 600));
     }

@@ -21,6 +21,16 @@ namespace enginetest {
 
 using Journal = std::vector<std::string>;
 
+// Steps frames of `step` seconds until `done` holds, at most `maxFrames` of them.
+template <class F>
+bool StepUntil(eng::Engine& engine, F done, int maxFrames, float step = 1.0f / 60.0f) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        engine.Step(step);
+    }
+    return done();
+}
+
 // A whole file as text; empty when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path);

@@ -12,6 +12,7 @@
 #include "board/GShapCreator.h"
 #include "board/GShapStorage.h"
 #include "board/ShapOfNumber.h"
+#include "engine_test_util.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
@@ -59,11 +60,7 @@ class GameFixture : public ::testing::Test {
 
     template <class F>
     bool StepUntil(F done, int maxFrames) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            engine.Step(kStep);
-        }
-        return done();
+        return enginetest::StepUntil(engine, done, maxFrames, kStep);
     }
 
     // Rows given top down, '#' filled. The board is rebuilt through the board save, so the
@@ -78,6 +75,19 @@ class GameFixture : public ::testing::Test {
             }
         }
         engine.prefs().SetString("BoardState", text);
+    }
+
+    // A checkerboard of holes: nothing bigger than one unit fits.
+    static std::vector<std::string> Checkerboard() {
+        return {"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#",
+                "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#"};
+    }
+
+    // Deals three squares (2 × 2, 3 × 3, 2 × 2): none fits on a checkerboard.
+    void DealSquares() {
+        PutInTray(0, 5);
+        PutInTray(1, 6);
+        PutInTray(2, 5);
     }
 
     // Replaces tray slot k (0..2) with a piece of the given catalogue key; -1 empties it.

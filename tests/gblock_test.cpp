@@ -12,21 +12,9 @@
 #include "platform/Engine.h"
 #include "platform/Templates.h"
 #include "platform/Widgets.h"
+#include "shape_text.h"
 
 namespace {
-
-// A shape drawn as it looks on screen: the first text is the top row, '1' occupied.
-Int2dArray Shape(std::initializer_list<const char*> rowsTopDown) {
-    const int height = static_cast<int>(rowsTopDown.size());
-    const int width = static_cast<int>(std::strlen(*rowsTopDown.begin()));
-    Int2dArray a(width, height);
-    int row = height - 1;
-    for (const char* text : rowsTopDown) {
-        for (int i = 0; i < width; ++i) a(i, row) = text[i] == '1' ? 1 : 0;
-        --row;
-    }
-    return a;
-}
 
 Int2dArray Filled(int width, int height, int value) {
     Int2dArray a(width, height);

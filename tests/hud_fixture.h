@@ -6,6 +6,7 @@
 
 #include "app/Scene.h"
 #include "board/GMatrix.h"
+#include "engine_test_util.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
@@ -45,11 +46,7 @@ class HudFixture : public ::testing::Test {
 
     template <class F>
     bool StepUntil(F done, int maxFrames) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            engine.Step(kStep);
-        }
-        return done();
+        return enginetest::StepUntil(engine, done, maxFrames, kStep);
     }
 
     // Play pressed: waits for the round's set-up (its last log line is "Called").

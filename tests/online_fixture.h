@@ -78,12 +78,9 @@ class OnlineFixture : public GameFixture {
     // Plays a round that ends at once: a checkerboard and three pieces that fit nowhere. The
     // faults are armed as the round ends, before the end screen's fetch.
     void PlayARoundThatEnds(const std::string& faultsAtEnd = "") {
-        SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#",
-                  "#.#.#.#.", ".#.#.#.#"});
+        SetBoard(Checkerboard());
         StartRound();
-        PutInTray(0, 5);
-        PutInTray(1, 6);
-        PutInTray(2, 5);
+        DealSquares();
         faulty->Arm(Plan(faultsAtEnd));
         board().FetchIfCanPlaceInBlocks();
         ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 120));

@@ -88,8 +88,7 @@ TEST_F(Pieces, ADropPastTheEdgeIsMovedInside) {
 }
 
 TEST_F(Pieces, APieceThatFitsNowhereShowsNoPreviewButCanBeParked) {
-    SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.",
-              ".#.#.#.#"});
+    SetBoard(Checkerboard());
     StartRound();
     GShap* big = PutInTray(0, kSquare2);
     PutInTray(1, kUnit);

@@ -131,12 +131,9 @@ TEST_F(Round, ParkingTheLastTrayPieceDealsAgainAndKeepsIt) {
 
 TEST_F(Round, EndsWhenNoPieceFitsAndGreysTheBoard) {
     // A checkerboard of holes: nothing bigger than one unit fits, and no units are dealt.
-    SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.",
-              ".#.#.#.#"});
+    SetBoard(Checkerboard());
     StartRound();
-    PutInTray(0, kSquare2);
-    PutInTray(1, kSquare3);
-    PutInTray(2, kSquare2);
+    DealSquares();
     board().FetchIfCanPlaceInBlocks();
     engine.StepFrames(2);
     EXPECT_FALSE(GameManager::GameStart());
@@ -153,8 +150,7 @@ TEST_F(Round, EndsWhenNoPieceFitsAndGreysTheBoard) {
 }
 
 TEST_F(Round, OnePieceLeftNeverEndsTheRound) {
-    SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.",
-              ".#.#.#.#"});
+    SetBoard(Checkerboard());
     StartRound();
     PutInTray(0, -1);
     PutInTray(1, -1);

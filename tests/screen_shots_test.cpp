@@ -46,12 +46,9 @@ TEST_F(ScreenShots, TheLevelUpPanel) {
 }
 
 TEST_F(ScreenShots, TheEndScreen) {
-    SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.",
-              ".#.#.#.#"});
+    SetBoard(Checkerboard());
     StartRound();
-    PutInTray(0, kSquare2);
-    PutInTray(1, kSquare3);
-    PutInTray(2, kSquare2);
+    DealSquares();
     board().FetchIfCanPlaceInBlocks();
     ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 600));
     engine.StepFrames(90);

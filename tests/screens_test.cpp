@@ -123,13 +123,10 @@ TEST_F(Screens, HomeMidRoundKeepsTheBoardForTheNextRound) {
 }
 
 TEST_F(Screens, PlayAgainStartsAFreshGame) {
-    SetBoard({"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.",
-              ".#.#.#.#"});
+    SetBoard(Checkerboard());
     engine.prefs().SetString("Score", AESEncryptor::EncryptInt(40));
     StartRound();
-    PutInTray(0, 5);
-    PutInTray(1, 6);
-    PutInTray(2, 5);
+    DealSquares();
     board().FetchIfCanPlaceInBlocks();
     ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 120));
     eng::Object& again = *ui().endPanel()->FindChild("Card")->FindChild("PlayAgain");
