@@ -47,7 +47,9 @@ TEST(CommandLine, EveryOptionReachesItsField) {
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.logFile, "l.txt");
     EXPECT_EQ(o.screenshot, "s.png");
-    EXPECT_EQ(o.adsFault, "init:B,show:C");
+    using eng::ads::Network;
+    EXPECT_TRUE(o.houseAds.of(Network::B).init && o.houseAds.of(Network::C).show);
+    EXPECT_FALSE(o.houseAds.of(Network::A).init || o.houseAds.of(Network::B).show);
     EXPECT_TRUE(o.servicesFault.has_value());
 }
 
@@ -57,7 +59,9 @@ TEST(CommandLine, NoOptionsMeansAWindowedGameWithDefaults) {
     EXPECT_FALSE(r.options.headless);
     EXPECT_FALSE(r.options.frames);
     EXPECT_FALSE(r.options.servicesFault);
-    EXPECT_EQ(r.options.adsFault, "");
+    for (auto faults : r.options.houseAds.faults) {
+        EXPECT_FALSE(faults.init || faults.load || faults.show);
+    }
 }
 
 }  // namespace

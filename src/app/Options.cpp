@@ -38,14 +38,6 @@ bool SetSwitch(const std::string& name, Options& o) {
     return false;
 }
 
-bool TakesValue(const std::string& name) {
-    for (const char* flag : {"--frames", "--seed", "--data-dir", "--log", "--screenshot",
-                             "--ads-fault", "--services-fault"}) {
-        if (name == flag) return true;
-    }
-    return false;
-}
-
 template <class T>
 std::string SetNumber(const std::string& name, const std::string& v, std::optional<T>& out) {
     T n = 0;
@@ -54,20 +46,25 @@ std::string SetNumber(const std::string& name, const std::string& v, std::option
     return "";
 }
 
-// Sets an option that takes a value; answers why the value is refused, or nothing.
-std::string SetValued(const std::string& name, const std::string& v, Options& o) {
+// Sets an option that takes a value. Answers why the value is refused, an empty text when it
+// is taken, or nothing when `name` is not an option with a value.
+std::optional<std::string> SetValued(const std::string& name, const std::string& v, Options& o) {
     if (name == "--frames") return SetNumber(name, v, o.frames);
     if (name == "--seed") return SetNumber(name, v, o.seed);
-    if (name == "--data-dir") o.dataDir = v;
-    if (name == "--log") o.logFile = v;
-    if (name == "--screenshot") o.screenshot = v;
     std::string why;
-    if (name == "--ads-fault") {
-        o.adsFault = v;
-        eng::ads::HouseAdSettings check;
-        why = eng::ads::ParseFaults(v, check);
+    if (name == "--data-dir") {
+        o.dataDir = v;
+    } else if (name == "--log") {
+        o.logFile = v;
+    } else if (name == "--screenshot") {
+        o.screenshot = v;
+    } else if (name == "--ads-fault") {
+        why = eng::ads::ParseFaults(v, o.houseAds);
+    } else if (name == "--services-fault") {
+        o.servicesFault = eng::services::FaultPlan::Parse(v, why);
+    } else {
+        return std::nullopt;
     }
-    if (name == "--services-fault") o.servicesFault = eng::services::FaultPlan::Parse(v, why);
     return why.empty() ? "" : name + ": " + why;
 }
 
@@ -101,12 +98,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
         const std::string& name = args[i];
         if (SetSwitch(name, o)) continue;
-        if (!TakesValue(name)) {
+        const std::string value = i + 1 < args.size() ? args[i + 1] : "";
+        std::optional<std::string> refused = SetValued(name, value, o);
+        if (!refused) {
             r.error = "unknown option '" + name + "'";
         } else if (i + 1 >= args.size()) {
             r.error = name + " needs a value";
         } else {
-            r.error = SetValued(name, args[++i], o);
+            r.error = *refused;
+            ++i;
         }
     }
     if (r.error.empty() && !o.screenshot.empty() && !o.frames) {

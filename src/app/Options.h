@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/AdTypes.h"
 #include "platform/services/FaultPlan.h"
 
 namespace app {
@@ -19,7 +20,7 @@ struct Options {
     bool showcase = false;   // show every sprite over the scene (desktop build)
     bool debug = false;
     bool autoplay = false;
-    std::string adsFault;  // house-ad failures, as "init:B,load:A,show:C"
+    eng::ads::HouseAdSettings houseAds;  // with the failures of --ads-fault "init:B,load:A,show:C"
     std::optional<eng::services::FaultPlan> servicesFault;  // services calls made to fail
     bool help = false;
 };

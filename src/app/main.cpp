@@ -21,9 +21,7 @@ app::SceneOptions SceneOptionsFrom(const app::Options& options) {
     app::SceneOptions scene;
     scene.debug = options.debug;
     scene.autoplay = options.autoplay;
-    eng::ads::HouseAdSettings ads;
-    eng::ads::ParseFaults(options.adsFault, ads);  // checked with the command line
-    scene.ads = ads;
+    scene.ads = options.houseAds;
     for (const auto& clip : eng::SynthesiseGameClips()) scene.clips[clip->name] = clip;
     return scene;
 }
