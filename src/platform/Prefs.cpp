@@ -1,14 +1,9 @@
 #include "platform/Prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/DurableFile.h"
 #include "platform/Log.h"
 
 namespace eng {
@@ -67,24 +62,13 @@ std::string Prefs::Serialize() const {
 }
 
 void Prefs::MoveAside(const std::string& why) {
-    std::time_t t = std::time(nullptr);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
-    fs::path aside = file_;
-    aside += std::string(".damaged-") + stamp;
-    for (int n = 1; fs::exists(aside); ++n) {
-        aside = file_;
-        aside += std::string(".damaged-") + stamp + "-" + std::to_string(n);
-    }
-    std::error_code ec;
-    fs::rename(file_, aside, ec);
-    if (ec) {
-        Log::Warning("Preferences file " + file_.string() + " " + why +
-                     "; it could not be moved aside (" + ec.message() +
-                     "); starting from defaults");
-    } else {
+    std::string error;
+    if (auto aside = durable::MoveAside(file_, error)) {
         Log::Warning("Preferences file " + file_.string() + " " + why + "; kept as " +
-                     aside.string() + "; starting from defaults");
+                     aside->string() + "; starting from defaults");
+    } else {
+        Log::Warning("Preferences file " + file_.string() + " " + why +
+                     "; it could not be moved aside (" + error + "); starting from defaults");
     }
 }
 
@@ -95,21 +79,22 @@ bool Prefs::Open(const fs::path& dir) {
         Log::Warning("Cannot use data directory " + dir.string() + ": " + ec.message());
         return false;
     }
-    dir_ = dir;
     file_ = dir / "prefs.json";
-    fs::remove(fs::path(file_).concat(".tmp"), ec);  // a write cut short by a kill
     values_.clear();
-    if (fs::exists(file_)) {
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in.good() && !in.eof()) {
+    std::string text;
+    switch (durable::ReadWhole(file_, text)) {
+        case durable::ReadResult::Missing:
+            break;
+        case durable::ReadResult::Unreadable:
             MoveAside("is unreadable");
-        } else if (auto parsed = Parse(text.str())) {
-            values_ = std::move(*parsed);
-        } else {
-            MoveAside("is damaged");
-        }
+            break;
+        case durable::ReadResult::Read:
+            if (auto parsed = Parse(text)) {
+                values_ = std::move(*parsed);
+            } else {
+                MoveAside("is damaged");
+            }
+            break;
     }
     if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
     return true;
@@ -221,34 +206,9 @@ void Prefs::WriterLoop() {
 }
 
 void Prefs::WriteFile(const std::string& contents) {
-    fs::path tmp = fs::path(file_).concat(".tmp");
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        ReportWriteError("Cannot write preferences to " + tmp.string());
-        return;
-    }
-    const char* p = contents.data();
-    size_t left = contents.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
-        ReportWriteError("Cannot write preferences to " + file_.string());
-        return;
-    }
-    int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    fs::path failed;
+    if (!durable::WriteAtomically(file_, contents, failed)) {
+        ReportWriteError("Cannot write preferences to " + failed.string());
     }
 }
 

@@ -64,7 +64,6 @@ class Prefs {
     void LogWriteErrors();                    // on the main thread
 
     std::map<std::string, Value> values_;
-    std::filesystem::path dir_;
     std::filesystem::path file_;
     bool dirty_ = false;
     Clock::time_point dirtySince_{};

@@ -1,13 +1,9 @@
 #include "platform/services/LeaderboardFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/DurableFile.h"
 
 namespace eng::services {
 
@@ -28,18 +24,6 @@ std::optional<LeaderboardData::Board> ParseBoard(const json& board) {
         out[player] = value;
     }
     return out;
-}
-
-bool WriteAll(int fd, const std::string& contents) {
-    const char* p = contents.data();
-    size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -84,23 +68,13 @@ std::string LeaderboardFile::Serialize(const LeaderboardData& data) {
 }
 
 std::string LeaderboardFile::MoveAside(const std::string& why) {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    fs::path aside = fs::path(file_).concat(std::string(".damaged-") + stamp);
-    for (int n = 1; fs::exists(aside); ++n) {
-        aside = fs::path(file_).concat(std::string(".damaged-") + stamp + "-" + std::to_string(n));
+    std::string error;
+    if (auto aside = durable::MoveAside(file_, error)) {
+        return "Leaderboard file " + file_.string() + " " + why + "; kept as " + aside->string() +
+               "; starting empty";
     }
-    std::error_code ec;
-    fs::rename(file_, aside, ec);
-    if (ec) {
-        return "Leaderboard file " + file_.string() + " " + why +
-               "; it could not be moved aside (" + ec.message() + "); starting empty";
-    }
-    return "Leaderboard file " + file_.string() + " " + why + "; kept as " + aside.string() +
-           "; starting empty";
+    return "Leaderboard file " + file_.string() + " " + why + "; it could not be moved aside (" +
+           error + "); starting empty";
 }
 
 LeaderboardData LeaderboardFile::Load(std::string& warning) {
@@ -112,39 +86,26 @@ LeaderboardData LeaderboardFile::Load(std::string& warning) {
             "Cannot use data directory " + dir_.string() + " for the leaderboard: " + ec.message();
         return {};
     }
-    fs::remove(fs::path(file_).concat(".tmp"), ec);  // a write cut short by a kill
-    if (!fs::exists(file_, ec)) return {};
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        warning = MoveAside("is unreadable");
-        return {};
+    std::string text;
+    switch (durable::ReadWhole(file_, text)) {
+        case durable::ReadResult::Missing:
+            return {};
+        case durable::ReadResult::Unreadable:
+            warning = MoveAside("is unreadable");
+            return {};
+        case durable::ReadResult::Read:
+            break;
     }
-    if (auto parsed = Parse(text.str())) return std::move(*parsed);
+    if (auto parsed = Parse(text)) return std::move(*parsed);
     warning = MoveAside("is damaged");
     return {};
 }
 
 bool LeaderboardFile::Save(const LeaderboardData& data, std::string& error) {
-    fs::path tmp = fs::path(file_).concat(".tmp");
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "cannot write " + tmp.string();
-        return false;
-    }
-    bool ok = WriteAll(fd, Serialize(data)) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
-        error = "cannot write " + file_.string();
-        return false;
-    }
-    int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    fs::path failed;
+    if (durable::WriteAtomically(file_, Serialize(data), failed)) return true;
+    error = "cannot write " + failed.string();
+    return false;
 }
 
 }  // namespace eng::services
