@@ -87,15 +87,20 @@ void OnlineLeaderBoard::ReportScore(long long score, const std::string& leaderbo
         });
 }
 
+void OnlineLeaderBoard::RetryOrGiveUp(const std::function<void()>& retry,
+                                      const std::function<void()>& giveUp) {
+    if (retries < kRetryBudget) {
+        if (retry) retry();
+        retries = retries + 1;
+    } else if (giveUp) {
+        giveUp();
+    }
+}
+
 void OnlineLeaderBoard::FetchFailed(const std::string& message,
                                     const std::function<void()>& callbackRetry,
                                     const std::function<void()>& callbackFail) {
-    if (retries < kRetryBudget) {
-        if (callbackRetry) callbackRetry();
-        retries = retries + 1;
-    } else if (callbackFail) {
-        callbackFail();
-    }
+    RetryOrGiveUp(callbackRetry, callbackFail);
     eng::Log::Error("Failed to retrieve player score: " + message);
 }
 
@@ -105,12 +110,7 @@ void OnlineLeaderBoard::GetPlayerScore(const std::string& leaderboardID,
                                        std::function<void()> callbackFail) {
     auto& services = engine().services();
     if (!services.IsSignedIn()) {
-        if (retries < kRetryBudget) {
-            StartUp();
-            retries++;
-        } else if (callbackFail) {
-            callbackFail();
-        }
+        RetryOrGiveUp([this] { StartUp(); }, callbackFail);
         eng::Log::Info("User not authenticated");
         return;
     }

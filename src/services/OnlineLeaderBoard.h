@@ -31,6 +31,8 @@ class OnlineLeaderBoard : public eng::Behaviour {
 
   private:
     void StartUp();
+    // Spends one retry of the budget on `retry`, or runs `giveUp` once it is spent.
+    void RetryOrGiveUp(const std::function<void()>& retry, const std::function<void()>& giveUp);
     void FetchFailed(const std::string& message, const std::function<void()>& callbackRetry,
                      const std::function<void()>& callbackFail);
 };
