@@ -91,6 +91,21 @@ TEST(Prefs, ATickWritesOnlyOnceTheChangeHasSettled) {
     EXPECT_EQ(readBack(), 1);
 }
 
+TEST(Prefs, SettingTheValueAKeyAlreadyHoldsChangesNothingToWrite) {
+    TempDir dir;
+    eng::Prefs prefs;
+    ASSERT_TRUE(prefs.Open(dir.path()));
+    prefs.SetInt("bestScore", 5);
+    prefs.SetString("Score", "abc");
+    prefs.Save();
+    ASSERT_FALSE(prefs.unsaved());
+    prefs.SetInt("bestScore", 5);
+    prefs.SetString("Score", "abc");
+    EXPECT_FALSE(prefs.unsaved());
+    prefs.SetFloat("bestScore", 5.0f);  // another type is another value
+    EXPECT_TRUE(prefs.unsaved());
+}
+
 TEST(Prefs, ADamagedFileIsMovedAsideWithAWarning) {
     struct Case {
         const char* name;

@@ -436,4 +436,13 @@ TEST_F(InGameTest, EndGaugeAfterTheLastChestRunsToTheGaugeEnd) {
     EXPECT_EQ(end.image->sprite, end.trophySprite);
 }
 
+// The HUD refreshes its counters every frame; the store must not be rewritten for that.
+TEST_F(InGameTest, AnIdleRoundLeavesNothingToWrite) {
+    StartRound();
+    engine.StepFrames(120);  // the score has finished climbing
+    engine.prefs().Save();
+    engine.StepFrames(120);
+    EXPECT_FALSE(engine.prefs().unsaved());
+}
+
 }  // namespace

@@ -122,6 +122,9 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
 }
 
 void Prefs::Set(const std::string& key, Value value) {
+    // The HUD sets some keys every frame: an unchanged value must not rewrite the file.
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == value) return;
     values_[key] = std::move(value);
     MarkDirty();
 }

@@ -45,9 +45,10 @@ class Prefs {
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
-    void Save();                       // written and on disk before it returns
-    void Flush();                      // written soon, in the background, if anything changed
-    void Tick(Clock::time_point now);  // called every frame: writes once changes settle
+    void Save();                             // written and on disk before it returns
+    void Flush();                            // written soon, in the background, if anything changed
+    void Tick(Clock::time_point now);        // called every frame: writes once changes settle
+    bool unsaved() const { return dirty_; }  // changed since the last write was handed over
 
     // The stored form, and back (exposed for tests).
     std::string Serialize() const;
