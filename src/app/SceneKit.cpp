@@ -1,5 +1,7 @@
 #include "app/SceneKit.h"
 
+#include "app/Style.h"
+
 namespace app::kit {
 
 eng::Object& Node(eng::Object& parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
@@ -53,6 +55,28 @@ eng::Button& AddButton(eng::Object& o, const std::string& sprite, eng::Color col
     AddImage(o, sprite, color, true);
     eng::Button& button = o.AddBehaviour<eng::Button>();
     if (onClick) button.AddListener(std::move(onClick));
+    return button;
+}
+
+eng::Object& CardPanel(eng::Object& parent, const std::string& name, const std::string& title,
+                       const CardLook& look) {
+    eng::Object& panel = Fill(parent, name);
+    AddImage(panel, "rect", style::kPanelDark, true);
+    eng::Object& card = Anchored(panel, "Card", {0.5f, 0.5f}, {0, 0}, {860, look.height});
+    AddImage(card, "panel", style::kPanel);
+    AddLabel(Anchored(card, "Title", {0.5f, 1}, {0, -look.titleDrop}, {780, 100}), title,
+             look.titleSize, style::kText, eng::TextAlign::Center, true);
+    return panel;
+}
+
+eng::Button& CardButton(eng::Object& panel, const std::string& name, const std::string& text,
+                        eng::Vec2 offset, eng::Color color, std::function<void()> onClick,
+                        const CardLook& look, float width) {
+    eng::Object& card = *panel.FindChild("Card");
+    eng::Vec2 size{width > 0 ? width : look.button.x, look.button.y};
+    eng::Object& o = Anchored(card, name, {0.5f, 0}, offset, size);
+    eng::Button& button = AddButton(o, "button", color, std::move(onClick));
+    TextChild(o, "Text", text, look.buttonText, style::kText, true);
     return button;
 }
 

@@ -30,4 +30,24 @@ eng::Label& TextChild(eng::Object& parent, const std::string& name, const std::s
 eng::Button& AddButton(eng::Object& o, const std::string& sprite, eng::Color color,
                        std::function<void()> onClick);
 
+// How a card panel is proportioned: the card's height, its title's drop from the top edge and
+// size, and its buttons' size and caption size.
+struct CardLook {
+    float height;
+    float titleDrop;
+    float titleSize;
+    eng::Vec2 button;
+    float buttonText;
+};
+
+// A shade over the whole parent that blocks what is behind, with a centred card ("Card")
+// and its title ("Title").
+eng::Object& CardPanel(eng::Object& parent, const std::string& name, const std::string& title,
+                       const CardLook& look);
+// A captioned button on a card panel's card, placed from the card's bottom edge; a width of
+// 0 keeps the look's.
+eng::Button& CardButton(eng::Object& panel, const std::string& name, const std::string& text,
+                        eng::Vec2 offset, eng::Color color, std::function<void()> onClick,
+                        const CardLook& look, float width = 0);
+
 }  // namespace app::kit

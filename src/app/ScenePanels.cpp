@@ -27,24 +27,18 @@ namespace s = style;
 
 namespace {
 
+constexpr CardLook kDialogLook{700, 90, 68, {480, 130}, 56};
+
 eng::Object& Dialog(eng::Object& canvas, const std::string& name, const std::string& title,
-                    float height = 700) {
-    eng::Object& panel = Fill(canvas, name);
-    AddImage(panel, "rect", s::kPanelDark, true);  // blocks the screen behind
-    eng::Object& card = Anchored(panel, "Card", {0.5f, 0.5f}, {0, 0}, {860, height});
-    AddImage(card, "panel", s::kPanel);
-    eng::Object& heading = Anchored(card, "Title", {0.5f, 1}, {0, -90}, {780, 100});
-    AddLabel(heading, title, 68, s::kText, eng::TextAlign::Center, true);
-    return panel;
+                    float height = kDialogLook.height) {
+    CardLook look = kDialogLook;
+    look.height = height;
+    return CardPanel(canvas, name, title, look);
 }
 
 eng::Button& DialogButton(eng::Object& panel, const std::string& name, const std::string& text,
                           eng::Vec2 offset, eng::Color color, std::function<void()> onClick) {
-    eng::Object& card = *panel.FindChild("Card");
-    eng::Object& o = Anchored(card, name, {0.5f, 0}, offset, {480, 130});
-    eng::Button& button = AddButton(o, "button", color, std::move(onClick));
-    TextChild(o, "Text", text, 56, s::kText, true);
-    return button;
+    return CardButton(panel, name, text, offset, color, std::move(onClick), kDialogLook);
 }
 
 // The reward slider: coloured bands under a sweeping marker; a tap on the bar stops it.

@@ -25,26 +25,20 @@ namespace s = style;
 
 namespace {
 
+constexpr CardLook kNoticeLook{640, 100, 64, {420, 120}, 52};
+
 eng::Object& Notice(eng::Object& canvas, const std::string& name, const std::string& title,
                     const std::string& body) {
-    eng::Object& panel = Fill(canvas, name);
-    AddImage(panel, "rect", s::kPanelDark, true);
-    eng::Object& card = Anchored(panel, "Card", {0.5f, 0.5f}, {0, 0}, {860, 640});
-    AddImage(card, "panel", s::kPanel);
-    AddLabel(Anchored(card, "Title", {0.5f, 1}, {0, -100}, {780, 100}), title, 64, s::kText,
-             eng::TextAlign::Center, true);
-    AddLabel(Anchored(card, "Body", {0.5f, 0.5f}, {0, 30}, {760, 200}), body, 44, s::kTextDim);
+    eng::Object& panel = CardPanel(canvas, name, title, kNoticeLook);
+    AddLabel(Anchored(*panel.FindChild("Card"), "Body", {0.5f, 0.5f}, {0, 30}, {760, 200}), body,
+             44, s::kTextDim);
     return panel;
 }
 
 eng::Button& NoticeButton(eng::Object& panel, const std::string& name, const std::string& text,
                           eng::Vec2 offset, eng::Color color, std::function<void()> onClick,
-                          float width = 420) {
-    eng::Object& card = *panel.FindChild("Card");
-    eng::Object& o = Anchored(card, name, {0.5f, 0}, offset, {width, 120});
-    eng::Button& button = AddButton(o, "button", color, std::move(onClick));
-    TextChild(o, "Text", text, 52, s::kText, true);
-    return button;
+                          float width = 0) {
+    return CardButton(panel, name, text, offset, color, std::move(onClick), kNoticeLook, width);
 }
 
 void HideSelf(eng::Object& panel) {
