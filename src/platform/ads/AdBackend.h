@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ads/AdTypes.h"
 
@@ -45,5 +47,38 @@ class AdBackend {
     // Runs a call soon on the main loop: the clients' own answers are never synchronous either.
     virtual void Defer(std::function<void()> call) = 0;
 };
+
+// A call that is dropped once its owner (holding the token `life`) is gone.
+template <class F>
+auto Guarded(const std::shared_ptr<bool>& life, F f) {
+    return [alive = std::weak_ptr<bool>(life), f = std::move(f)](auto&&... args) {
+        if (!alive.expired()) f(std::forward<decltype(args)>(args)...);
+    };
+}
+
+// A load completion for a client that may be gone when it arrives: then an ad that did load
+// is handed back to the backend, since nobody will show it.
+template <class F>
+AdBackend::Loaded LoadedWhileAlive(std::weak_ptr<bool> alive, AdBackend& backend, F onLoaded) {
+    return [alive = std::move(alive), &backend, onLoaded = std::move(onLoaded)](
+               int ticket, std::optional<std::string> error) mutable {
+        if (alive.expired()) {
+            if (!error) backend.Discard(ticket);
+            return;
+        }
+        onLoaded(ticket, std::move(error));
+    };
+}
+
+// Keeps `ticket` as the one loaded ad under `key`: the newer one stays, the one it replaces
+// is handed back.
+template <class Map, class Key>
+void KeepTicket(Map& loaded, const Key& key, int ticket, AdBackend& backend) {
+    auto [it, fresh] = loaded.try_emplace(key, ticket);
+    if (!fresh) {
+        backend.Discard(it->second);
+        it->second = ticket;
+    }
+}
 
 }  // namespace eng::ads

@@ -8,14 +8,6 @@ namespace {
 
 constexpr const char* kHouseAdapter = "HouseAds";
 
-// A call that is dropped once its owner (holding the token) is gone.
-template <class F>
-auto Guarded(const std::shared_ptr<bool>& life, F f) {
-    return [alive = std::weak_ptr<bool>(life), f = std::move(f)](auto&&... args) {
-        if (!alive.expired()) f(std::forward<decltype(args)>(args)...);
-    };
-}
-
 }  // namespace
 
 void MobileAds::SetRequestConfiguration(RequestConfiguration configuration) {
@@ -43,19 +35,17 @@ void FullScreenAd::Load(MobileAds& network, Format format, const std::string& un
     MobileAds* owner = &network;
     std::weak_ptr<bool> alive = network.alive();
     backend->Load(Network::A, format, unitId,
-                  [owner, alive, backend, format, unitId, done = std::move(done)](
-                      int ticket, std::optional<std::string> error) {
-                      if (alive.expired()) {
-                          if (!error) backend->Discard(ticket);  // the client is gone
-                          return;
-                      }
-                      if (error) {
-                          if (done) done(nullptr, AdError{*error});
-                          return;
-                      }
-                      auto ad = std::make_unique<FullScreenAd>(*owner, format, unitId, ticket);
-                      if (done) done(std::move(ad), std::nullopt);
-                  });
+                  LoadedWhileAlive(alive, *backend,
+                                   [owner, format, unitId, done = std::move(done)](
+                                       int ticket, std::optional<std::string> error) {
+                                       if (error) {
+                                           if (done) done(nullptr, AdError{*error});
+                                           return;
+                                       }
+                                       auto ad = std::make_unique<FullScreenAd>(*owner, format,
+                                                                                unitId, ticket);
+                                       if (done) done(std::move(ad), std::nullopt);
+                                   }));
 }
 
 FullScreenAd::FullScreenAd(MobileAds& network, Format format, std::string unitId, int ticket)
@@ -115,19 +105,16 @@ void BannerView::LoadAd(const AdRequest& /*request*/) {
     if (!backend) return;
     std::weak_ptr<bool> alive = life_;
     backend->Load(Network::A, Format::Banner, unitId_,
-                  [this, alive, backend](int ticket, std::optional<std::string> error) {
-                      if (alive.expired()) {
-                          if (!error) backend->Discard(ticket);  // nobody wants it any more
-                          return;
-                      }
-                      if (error) {
-                          OnBannerAdLoadFailed.Raise(AdError{*error});
-                          return;
-                      }
-                      if (ticket_) backend->Discard(ticket_);
-                      ticket_ = ticket;
-                      OnBannerAdLoaded.Raise();
-                  });
+                  LoadedWhileAlive(alive, *backend,
+                                   [this, backend](int ticket, std::optional<std::string> error) {
+                                       if (error) {
+                                           OnBannerAdLoadFailed.Raise(AdError{*error});
+                                           return;
+                                       }
+                                       if (ticket_) backend->Discard(ticket_);
+                                       ticket_ = ticket;
+                                       OnBannerAdLoaded.Raise();
+                                   }));
 }
 
 void BannerView::Show() {

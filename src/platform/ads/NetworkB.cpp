@@ -110,28 +110,21 @@ void Advertisement::Load(const std::string& placementId, WeakLink<LoadListener> 
     AdBackend* backend = backend_.get();
     if (!backend) return;
     std::weak_ptr<bool> alive = life_;
-    backend->Load(Network::B, PlacementFormat(placementId), placementId,
-                  [this, alive, backend, placementId, listener](int ticket,
-                                                                std::optional<std::string> error) {
-                      if (alive.expired()) {
-                          if (!error) backend->Discard(ticket);
-                          return;
-                      }
-                      if (!error) {
-                          auto [it, fresh] = loaded_.try_emplace(placementId, ticket);
-                          if (!fresh) {  // one loaded ad per placement: the newer one stays
-                              backend->Discard(it->second);
-                              it->second = ticket;
-                          }
-                      }
-                      LoadListener* l = listener.get();
-                      if (!l) return;
-                      if (error) {
-                          l->OnAdsFailedToLoad(placementId, LoadError::NoFill, *error);
-                      } else {
-                          l->OnAdsAdLoaded(placementId);
-                      }
-                  });
+    backend->Load(
+        Network::B, PlacementFormat(placementId), placementId,
+        LoadedWhileAlive(
+            alive, *backend,
+            [this, backend, placementId, listener](int ticket, std::optional<std::string> error) {
+                // One loaded ad per placement.
+                if (!error) KeepTicket(loaded_, placementId, ticket, *backend);
+                LoadListener* l = listener.get();
+                if (!l) return;
+                if (error) {
+                    l->OnAdsFailedToLoad(placementId, LoadError::NoFill, *error);
+                } else {
+                    l->OnAdsAdLoaded(placementId);
+                }
+            }));
 }
 
 void Advertisement::Show(const std::string& placementId, WeakLink<ShowListener> listener) {
@@ -176,23 +169,16 @@ void Advertisement::LoadBanner(const std::string& placementId, BannerLoadOptions
     if (!backend) return;
     std::weak_ptr<bool> alive = life_;
     backend->Load(Network::B, Format::Banner, placementId,
-                  [this, alive, backend, placementId, options = std::move(options)](
-                      int ticket, std::optional<std::string> error) {
-                      if (alive.expired()) {
-                          if (!error) backend->Discard(ticket);
-                          return;
-                      }
-                      if (error) {
-                          if (options.errorCallback) options.errorCallback(*error);
-                          return;
-                      }
-                      auto [it, fresh] = banners_.try_emplace(placementId, ticket);
-                      if (!fresh) {
-                          backend->Discard(it->second);
-                          it->second = ticket;
-                      }
-                      if (options.loadCallback) options.loadCallback();
-                  });
+                  LoadedWhileAlive(alive, *backend,
+                                   [this, backend, placementId, options = std::move(options)](
+                                       int ticket, std::optional<std::string> error) {
+                                       if (error) {
+                                           if (options.errorCallback) options.errorCallback(*error);
+                                           return;
+                                       }
+                                       KeepTicket(banners_, placementId, ticket, *backend);
+                                       if (options.loadCallback) options.loadCallback();
+                                   }));
 }
 
 void Advertisement::ShowBanner(const std::string& placementId, BannerOptions options) {

@@ -61,23 +61,17 @@ void MediationSdk::Load(Format format, const std::string& adUnitId) {
     std::weak_ptr<bool> alive = life_;
     backend->Load(
         Network::C, format, adUnitId,
-        [this, alive, backend, format, adUnitId](int ticket, std::optional<std::string> error) {
-            if (alive.expired()) {
-                if (!error) backend->Discard(ticket);
-                return;
-            }
-            FormatEvents& events = EventsOf(format);
-            if (error) {
-                events.OnAdLoadFailedEvent.Raise(adUnitId, ErrorInfo{204, *error});
-                return;
-            }
-            auto [it, fresh] = loaded_.try_emplace({format, adUnitId}, ticket);
-            if (!fresh) {
-                backend->Discard(it->second);
-                it->second = ticket;
-            }
-            events.OnAdLoadedEvent.Raise(adUnitId, InfoFor(adUnitId));
-        });
+        LoadedWhileAlive(
+            alive, *backend,
+            [this, backend, format, adUnitId](int ticket, std::optional<std::string> error) {
+                FormatEvents& events = EventsOf(format);
+                if (error) {
+                    events.OnAdLoadFailedEvent.Raise(adUnitId, ErrorInfo{204, *error});
+                    return;
+                }
+                KeepTicket(loaded_, std::make_pair(format, adUnitId), ticket, *backend);
+                events.OnAdLoadedEvent.Raise(adUnitId, InfoFor(adUnitId));
+            }));
 }
 
 void MediationSdk::Show(Format format, const std::string& adUnitId) {
