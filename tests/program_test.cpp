@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Prefs.h"
-#include "platform/sdl/CanvasMapping.h"
+#include "platform/art/CanvasMapping.h"
 #include "platform/sdl/SdlSystem.h"
 #include "sdl_test_util.h"
 #include "state/AESEncryptor.h"
@@ -57,7 +57,7 @@ void ExpectAPicture(const std::string& path) {
     sdl::SurfacePtr image(IMG_Load(path.c_str()));
     ASSERT_TRUE(image) << path << ": " << IMG_GetError();
     EXPECT_NEAR(static_cast<double>(image->w) / image->h,
-                sdl::CanvasMapping::kCanvasWidth / sdl::CanvasMapping::kCanvasHeight, 0.01);
+                art::CanvasMapping::kCanvasWidth / art::CanvasMapping::kCanvasHeight, 0.01);
     EXPECT_GT(sdltest::DistinctColours(image.get(), 7), 20u) << path;
 }
 

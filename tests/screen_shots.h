@@ -10,7 +10,7 @@
 
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
-#include "platform/sdl/CanvasMapping.h"
+#include "platform/art/CanvasMapping.h"
 #include "platform/sdl/FontFinder.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlSystem.h"
@@ -31,8 +31,8 @@ class ShotsOf : public Fixture {
     // Draws the next frame into a PNG and checks what was drawn; returns the frame's list.
     eng::DrawList Shoot(const std::string& name) {
         eng::Engine& engine = this->engine;
-        const int w = static_cast<int>(sdl::CanvasMapping::kCanvasWidth) / 2;
-        const int h = static_cast<int>(sdl::CanvasMapping::kCanvasHeight) / 2;
+        const int w = static_cast<int>(art::CanvasMapping::kCanvasWidth) / 2;
+        const int h = static_cast<int>(art::CanvasMapping::kCanvasHeight) / 2;
         sdl::SurfacePtr surface(
             SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
         sdl::RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));

@@ -6,13 +6,13 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/CanvasMapping.h"
+#include "platform/art/CanvasMapping.h"
 #include "platform/sdl/SdlInput.h"
 
 namespace {
 
+using art::CanvasMapping;
 using eng::Vec2;
-using sdl::CanvasMapping;
 
 constexpr float kW = CanvasMapping::kCanvasWidth;
 constexpr float kH = CanvasMapping::kCanvasHeight;

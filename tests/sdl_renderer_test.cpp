@@ -9,10 +9,10 @@
 #include "platform/Engine.h"
 #include "platform/Templates.h"
 #include "platform/Widgets.h"
+#include "platform/art/SpriteArt.h"
 #include "platform/sdl/FontFinder.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlSystem.h"
-#include "platform/sdl/SpriteArt.h"
 #include "sdl_test_util.h"
 
 namespace {
@@ -103,7 +103,7 @@ TEST(SdlSpriteArt, EverySpriteTheGameNamesIsPainted) {
             engine.templates().Instantiate(*t, &spare);
         }
     }
-    const auto& painted = sdl::SpriteNames();
+    const auto& painted = art::SpriteNames();
     const std::set<std::string> known(painted.begin(), painted.end());
     std::set<std::string> missing;
     for (eng::Object* root : engine.roots()) {

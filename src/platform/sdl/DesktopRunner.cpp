@@ -9,7 +9,8 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
-#include "platform/sdl/CanvasMapping.h"
+#include "platform/art/CanvasMapping.h"
+#include "platform/art/Showcase.h"
 #include "platform/sdl/DesktopApplication.h"
 #include "platform/sdl/FontFinder.h"
 #include "platform/sdl/FramePacer.h"
@@ -18,7 +19,6 @@
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlSystem.h"
-#include "platform/sdl/Showcase.h"
 
 namespace sdl {
 
@@ -36,7 +36,7 @@ bool LastFrame(const DesktopSettings& s, long long frame) {
 
 void BuildAll(eng::Engine& engine, const DesktopSettings& s, const SceneBuilder& buildScene) {
     if (buildScene) buildScene(engine);
-    if (s.showcase) BuildShowcase(engine);
+    if (s.showcase) art::BuildShowcase(engine);
 }
 
 FontFiles FindFonts() {
@@ -65,8 +65,8 @@ int RunHeadless(eng::Engine& engine, const DesktopSettings& s, const SceneBuilde
         std::fprintf(stderr, "blockpuzzle: cannot start SDL: %s\n", system.error().c_str());
         return 1;
     }
-    const int w = static_cast<int>(CanvasMapping::kCanvasWidth);
-    const int h = static_cast<int>(CanvasMapping::kCanvasHeight);
+    const int w = static_cast<int>(art::CanvasMapping::kCanvasWidth);
+    const int h = static_cast<int>(art::CanvasMapping::kCanvasHeight);
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
     RendererPtr renderer(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
     if (!renderer) {

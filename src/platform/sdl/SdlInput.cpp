@@ -4,7 +4,7 @@
 
 namespace sdl {
 
-void SdlInput::SetLayout(int windowWidth, int windowHeight, const CanvasMapping& mapping) {
+void SdlInput::SetLayout(int windowWidth, int windowHeight, const art::CanvasMapping& mapping) {
     windowWidth_ = static_cast<float>(std::max(windowWidth, 1));
     windowHeight_ = static_cast<float>(std::max(windowHeight, 1));
     mapping_ = mapping;

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/Engine.h"
-#include "platform/sdl/CanvasMapping.h"
+#include "platform/art/CanvasMapping.h"
 
 namespace sdl {
 
@@ -22,8 +22,8 @@ class SdlInput {
     // The window's size in points, which mouse events count in, and the mapping of its
     // drawable pixels (more than its points on a high-DPI display). Also sets the engine's
     // canvas units per pixel.
-    void SetLayout(int windowWidth, int windowHeight, const CanvasMapping& mapping);
-    const CanvasMapping& mapping() const { return mapping_; }
+    void SetLayout(int windowWidth, int windowHeight, const art::CanvasMapping& mapping);
+    const art::CanvasMapping& mapping() const { return mapping_; }
 
     // False for events it leaves alone.
     bool Handle(const SDL_Event& event);
@@ -48,9 +48,9 @@ class SdlInput {
     int FreeFingerPointer() const;
 
     eng::Engine& engine_;
-    CanvasMapping mapping_;
-    float windowWidth_ = CanvasMapping::kCanvasWidth;
-    float windowHeight_ = CanvasMapping::kCanvasHeight;
+    art::CanvasMapping mapping_;
+    float windowWidth_ = art::CanvasMapping::kCanvasWidth;
+    float windowHeight_ = art::CanvasMapping::kCanvasHeight;
     bool mouseDown_ = false;
     eng::Vec2 mouseLast_;
     std::map<SDL_FingerID, Finger> fingers_;

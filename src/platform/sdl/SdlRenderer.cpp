@@ -80,7 +80,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const FontFiles& fonts)
 }
 
 void SdlRenderer::SetOutputSize(int width, int height) {
-    mapping_ = CanvasMapping(width, height);
+    mapping_ = art::CanvasMapping(width, height);
 }
 
 void SdlRenderer::RequestScreenshot(std::string path) {
@@ -125,8 +125,8 @@ void SdlRenderer::DrawBackground(const eng::Color& clear) {
     SDL_RenderFillRectF(renderer_, &area);
     eng::DrawItem backdrop;
     backdrop.sprite = "backdrop";
-    backdrop.center = {CanvasMapping::kCanvasWidth / 2, CanvasMapping::kCanvasHeight / 2};
-    backdrop.size = {CanvasMapping::kCanvasWidth, CanvasMapping::kCanvasHeight};
+    backdrop.center = {art::CanvasMapping::kCanvasWidth / 2, art::CanvasMapping::kCanvasHeight / 2};
+    backdrop.size = {art::CanvasMapping::kCanvasWidth, art::CanvasMapping::kCanvasHeight};
     DrawSprite(backdrop);
 }
 

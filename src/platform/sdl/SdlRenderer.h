@@ -5,7 +5,7 @@
 
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
-#include "platform/sdl/CanvasMapping.h"
+#include "platform/art/CanvasMapping.h"
 #include "platform/sdl/FontFinder.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SpriteCache.h"
@@ -25,7 +25,7 @@ class SdlRenderer : public eng::Renderer {
 
     // The output's size in pixels (a window's drawable size may exceed its size in points).
     void SetOutputSize(int width, int height);
-    const CanvasMapping& mapping() const { return mapping_; }
+    const art::CanvasMapping& mapping() const { return mapping_; }
 
     // Draws, writes a requested screenshot, then shows the frame.
     void Present(const eng::DrawList& list) override;
@@ -57,7 +57,7 @@ class SdlRenderer : public eng::Renderer {
     void WriteScreenshot();
 
     SDL_Renderer* renderer_;  // not owned
-    CanvasMapping mapping_;
+    art::CanvasMapping mapping_;
     SpriteCache sprites_;
     TextCache text_;
     std::string screenshotPath_;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
-#include "platform/sdl/SpriteArt.h"
+#include "platform/art/SpriteArt.h"
 
 namespace sdl {
 
@@ -21,7 +21,7 @@ int SpriteCache::Bucket(float pixels) {
 
 const SpriteCache::Entry& SpriteCache::Get(const std::string& name, float width, float height) {
     int w = Bucket(width), h = Bucket(height);
-    if (int largest = LargestWorthPainting(name); largest > 0 && std::max(w, h) > largest) {
+    if (int largest = art::LargestWorthPainting(name); largest > 0 && std::max(w, h) > largest) {
         float shrink = static_cast<float>(largest) / std::max(w, h);
         w = std::max(1, static_cast<int>(std::lround(w * shrink)));
         h = std::max(1, static_cast<int>(std::lround(h * shrink)));
@@ -34,12 +34,12 @@ const SpriteCache::Entry& SpriteCache::Get(const std::string& name, float width,
 }
 
 SpriteCache::Entry SpriteCache::Make(const std::string& name, int width, int height) const {
-    SpriteImage image = PaintSprite(name, width, height);
+    art::SpriteImage image = art::PaintSprite(name, width, height);
     Entry entry;
     entry.width = image.width;
     entry.height = image.height;
     entry.margin = image.margin;
-    for (const SpriteLayer& layer : image.layers) {
+    for (const art::SpriteLayer& layer : image.layers) {
         int tw = layer.pixels.width(), th = layer.pixels.height();
         std::vector<std::uint8_t> bytes = layer.pixels.ToBytes();
         TexturePtr texture(

@@ -1,8 +1,8 @@
-#include "platform/sdl/IconArt.h"
+#include "platform/art/IconArt.h"
 
 #include <cmath>
 
-namespace sdl {
+namespace art {
 
 namespace {
 
@@ -255,4 +255,4 @@ void PaintParticle(SpriteSketch& sk) {
     sk.Fixed().Fill(Circle{c, sk.S(0.09f)}, kWhite, sk.S(0.04f));
 }
 
-}  // namespace sdl
+}  // namespace art

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/PixelCanvas.h"
+#include "platform/art/PixelCanvas.h"
 
-namespace sdl {
+namespace art {
 
 // One layer of a sprite. The item colour multiplies a tinted layer; a fixed layer (shadows,
 // gloss, glints) keeps its own colour and takes only the item's alpha.
@@ -52,4 +52,4 @@ class SpriteSketch {
     float shortSide_;
 };
 
-}  // namespace sdl
+}  // namespace art

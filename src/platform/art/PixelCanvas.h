@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/Sdf.h"
+#include "platform/art/Sdf.h"
 
-namespace sdl {
+namespace art {
 
 // A colour with straight alpha, each part 0..1.
 struct Rgba {
@@ -97,4 +97,4 @@ void PixelCanvas::Fill(const Shape& shape, const Paint& paint, float blur) {
     }
 }
 
-}  // namespace sdl
+}  // namespace art

@@ -1,11 +1,11 @@
-#include "platform/sdl/SpriteArt.h"
+#include "platform/art/SpriteArt.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/sdl/IconArt.h"
+#include "platform/art/IconArt.h"
 
-namespace sdl {
+namespace art {
 
 namespace {
 
@@ -342,4 +342,4 @@ SpriteImage PaintSprite(const std::string& name, int width, int height) {
     return sketch.Finish();
 }
 
-}  // namespace sdl
+}  // namespace art

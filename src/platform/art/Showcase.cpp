@@ -1,14 +1,14 @@
-#include "platform/sdl/Showcase.h"
+#include "platform/art/Showcase.h"
 
 #include <string>
 
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/CanvasMapping.h"
-#include "platform/sdl/SpriteArt.h"
+#include "platform/art/CanvasMapping.h"
+#include "platform/art/SpriteArt.h"
 
-namespace sdl {
+namespace art {
 
 namespace {
 
@@ -116,4 +116,4 @@ void BuildShowcase(eng::Engine& engine) {
     s.set_value(0.62f);
 }
 
-}  // namespace sdl
+}  // namespace art

@@ -7,7 +7,7 @@
 
 #include "platform/Math.h"
 
-namespace sdl {
+namespace art {
 
 // Shapes for procedural sprites, as signed distances in pixels (negative inside) with the
 // box they cover, so painting only visits the pixels a shape can touch. Image space: x right,
@@ -200,4 +200,4 @@ template <Shape A, Shape B>
 Both<A, B> operator&(A a, B b) {
     return {std::move(a), std::move(b)};
 }
-}  // namespace sdl
+}  // namespace art

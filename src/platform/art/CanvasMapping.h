@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/Math.h"
 
-namespace sdl {
+namespace art {
 
 // Where the portrait canvas sits in an output of some pixel size: scaled to fit whole,
 // centred, the rest letterboxed. Pixels count from the output's top-left corner, y down;
@@ -33,4 +33,4 @@ class CanvasMapping {
     eng::Vec2 origin_;
 };
 
-}  // namespace sdl
+}  // namespace art

@@ -1,6 +1,6 @@
-#include "platform/sdl/PixelCanvas.h"
+#include "platform/art/PixelCanvas.h"
 
-namespace sdl {
+namespace art {
 
 PixelCanvas::PixelCanvas(int width, int height)
     : width_(std::max(width, 1)),
@@ -58,4 +58,4 @@ Rgba PixelCanvas::BleedColour(int x, int y) const {
     return {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, 0};
 }
 
-}  // namespace sdl
+}  // namespace art

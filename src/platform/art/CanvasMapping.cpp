@@ -1,8 +1,8 @@
-#include "platform/sdl/CanvasMapping.h"
+#include "platform/art/CanvasMapping.h"
 
 #include <algorithm>
 
-namespace sdl {
+namespace art {
 
 CanvasMapping::CanvasMapping(int outputWidth, int outputHeight)
     : outputWidth_(std::max(outputWidth, 1)), outputHeight_(std::max(outputHeight, 1)) {
@@ -19,4 +19,4 @@ eng::Vec2 CanvasMapping::CanvasToPixel(eng::Vec2 canvas) const {
     return {origin_.x + canvas.x * scale_, origin_.y + (kCanvasHeight - canvas.y) * scale_};
 }
 
-}  // namespace sdl
+}  // namespace art

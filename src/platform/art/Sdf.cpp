@@ -1,6 +1,6 @@
-#include "platform/sdl/Sdf.h"
+#include "platform/art/Sdf.h"
 
-namespace sdl {
+namespace art {
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -101,4 +101,4 @@ float DashedFrame::operator()(eng::Vec2 p) const {
     return std::max(border, fromCentre - period * 0.28f);
 }
 
-}  // namespace sdl
+}  // namespace art

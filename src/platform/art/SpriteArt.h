@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/SpriteSketch.h"
+#include "platform/art/SpriteSketch.h"
 
-namespace sdl {
+namespace art {
 
 // The game's sprites, painted by code at the pixel size they are shown at.
 //
@@ -26,4 +26,4 @@ int LargestWorthPainting(const std::string& name);
 // The sprite at a size in pixels.
 SpriteImage PaintSprite(const std::string& name, int width, int height);
 
-}  // namespace sdl
+}  // namespace art

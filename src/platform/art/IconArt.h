@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/sdl/SpriteSketch.h"
+#include "platform/art/SpriteSketch.h"
 
-namespace sdl {
+namespace art {
 
 // The catalogue's small pictures and glyphs, each painted into a square frame at the centre
 // of the item (see SpriteArt.h for how the item colour acts on them).
@@ -20,4 +20,4 @@ void PaintChest(SpriteSketch& sk);
 void PaintChestOpen(SpriteSketch& sk);
 void PaintParticle(SpriteSketch& sk);
 
-}  // namespace sdl
+}  // namespace art

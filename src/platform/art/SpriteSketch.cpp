@@ -1,9 +1,9 @@
-#include "platform/sdl/SpriteSketch.h"
+#include "platform/art/SpriteSketch.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sdl {
+namespace art {
 
 SpriteSketch::SpriteSketch(int width, int height, float marginFraction) {
     image_.width = std::max(width, 1);
@@ -30,4 +30,4 @@ RoundBox SpriteSketch::Body(float inset, float radius) const {
     return RoundBox{center(), {h.x - inset, h.y - inset}, radius};
 }
 
-}  // namespace sdl
+}  // namespace art
