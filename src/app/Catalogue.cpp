@@ -92,8 +92,10 @@ void BuildPiece(eng::Object& root, const Int2dArray& layout, eng::Color color) {
     piece.countRotate = Int2dArray::NumberOfRotate(layout);
     piece.blocksParent = eng::Ref<eng::Object>(blocks);
     piece.rotationArrows = eng::Ref<eng::Object>(arrows);
-    // Lift the piece above the finger by half its height and a little more.
-    piece.offsetPosition = {0, layout.rows() * 64.0f + 140.0f};
+    // Dragged, the piece floats above the finger: its lowest unit clears the pointer by about
+    // a finger's width, whatever its height (the piece adds half its current height).
+    piece.fingerClearance = 140;
+    piece.offsetPosition = {0, piece.fingerClearance};
     piece.unitColor = color;
 }
 

@@ -38,11 +38,8 @@ void Player::Drop(GShap& piece, eng::Vec2Int cell) {
 }
 
 void Player::Park(GShap& piece) {
-    eng::Object& area = *GMatrix::matrix()->shapStorage->rect;
-    // The slot takes the pointer plus the piece's offset: release that much below its centre.
-    eng::Vec2 s = area.size();
-    eng::Vec2 local = eng::Vec2{s.x / 2, s.y / 2} - piece.offsetPosition;
-    Gesture(piece.gameObject().position().xy(), area.TransformPoint({local.x, local.y, 0}).xy(),
+    // Released with the finger on the slot.
+    Gesture(piece.gameObject().position().xy(), ScreenCenter(*GMatrix::matrix()->shapStorage->rect),
             kDragFrames);
 }
 

@@ -155,8 +155,13 @@ void BuildTray(GMatrix& board, eng::Object& panel) {
     creator.rect = eng::Ref<eng::Object>(tray);
     eng::Object& slot = Anchored(panel, "Storage", {0, 0}, {830, 170}, {230, 260}, {0, 0});
     AddImage(slot, "storage", s::kTextDim);
+    eng::Object& highlight = Fill(slot, "WillPark");
+    AddImage(highlight, "cell_hint", s::kAccent);
+    highlight.SetActive(false);
     GShapStorage& storage = slot.AddBehaviour<GShapStorage>();
     storage.rect = eng::Ref<eng::Object>(slot);
+    storage.margin = 40;
+    storage.highlight = eng::Ref<eng::Object>(highlight);
     board.shapCreator = eng::Ref<GShapCreator>(creator);
     board.shapStorage = eng::Ref<GShapStorage>(storage);
 }

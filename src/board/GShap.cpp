@@ -1,5 +1,7 @@
 #include "board/GShap.h"
 
+#include <algorithm>
+
 #include "board/GMatrix.h"
 #include "board/GShapCreator.h"
 #include "board/GShapStorage.h"
@@ -50,7 +52,9 @@ bool GShap::rotateModeTurnable() const {
 
 void GShap::Start() {
     if (countRotate != 0) {
-        int n = engine().random().Range(0, countRotate + 1);
+        bool given = startTurns >= 0 && startTurns <= countRotate;
+        int n = given ? startTurns : engine().random().Range(0, countRotate + 1);
+        startTurns = n;
         Int2dArray turned = matrix;
         for (int k = 0; k < n; ++k) turned = Int2dArray::RotateMatrix(turned);
         matrix = turned;
@@ -58,6 +62,7 @@ void GShap::Start() {
         CreateBlock();
         if (GameManager::ShapRotate() && rotationArrows) rotationArrows->SetActive(true);
     } else {
+        startTurns = 0;
         CreateBlock();
     }
     _position = gameObject().position().xy();
@@ -87,6 +92,31 @@ void GShap::ResizeBlock() {
     area.SetSize(blocksize);
     eng::Vec2 s = area.size();
     area.set_localPosition({-s.x / 2, -s.y / 2, 0});
+    // Lifted by the height it has now, turned or not, so the finger never hides its lowest unit.
+    offsetPosition.y = blocksize.y / 2 + fingerClearance;
+    PlaceRotationArrows();
+}
+
+// The turn indicator sits on the unit nearest the layout's middle: on an L or a corner the
+// middle itself can be an empty cell.
+void GShap::PlaceRotationArrows() {
+    if (!rotationArrows) return;
+    eng::Vec2 cell = board().sizeCell();
+    eng::Vec2 middle = blocksize / 2;
+    eng::Vec2 best = middle;
+    float bestDistance = -1;
+    for (int i = 0; i < matrix.cols(); ++i) {
+        for (int j = 0; j < matrix.rows(); ++j) {
+            if (matrix(i, j) == 0) continue;
+            eng::Vec2 centre{cell.x * (i + 0.5f), cell.y * (j + 0.5f)};
+            float d = (centre - middle).SqrMagnitude();
+            if (bestDistance < 0 || d < bestDistance) {
+                best = centre;
+                bestDistance = d;
+            }
+        }
+    }
+    rotationArrows->set_localPosition({best.x - middle.x, best.y - middle.y, 0});
 }
 
 void GShap::ScaleUnits(float scale) {
@@ -159,13 +189,32 @@ void GShap::OnBeginDrag(const eng::PointerEvent& e) {
 void GShap::StartDragSelection(eng::Vec2 screenPoint) {
     _onDrag = true;
     if (_hasOnlyOneplace) board().SpecifyCell(*this, _indexOnlyPlace.x, _indexOnlyPlace.y);
+    FollowPointer(screenPoint);
+    ScaleOn();
+    if (rotationArrows) rotationArrows->SetActive(false);
+}
+
+// The dragged piece floats at the pointer plus its offset, kept whole inside the canvas.
+void GShap::FollowPointer(eng::Vec2 screenPoint) {
     eng::Vec2 localPoint, clampPos;
     eng::Object& area = board().rectBlock();
     ClampPosInRect(area, screenPoint, localPoint, clampPos);
     eng::Vec2 p = localPoint + offsetPosition;
-    _position = area.TransformPoint({p.x, p.y, 0}).xy();
-    ScaleOn();
-    if (rotationArrows) rotationArrows->SetActive(false);
+    _position = InsideCanvas(area.TransformPoint({p.x, p.y, 0}).xy());
+}
+
+eng::Vec2 GShap::InsideCanvas(eng::Vec2 world) const {
+    const eng::Object* canvas = &gameObject();
+    while (canvas->parent()) canvas = canvas->parent();
+    eng::Vec3 local = canvas->InverseTransformPoint({world.x, world.y, 0});
+    eng::Rect r = canvas->rect();
+    eng::Vec2 half = blocksize / 2;  // dragged at full size
+    auto keep = [](float v, float low, float high) {
+        return low > high ? (low + high) / 2 : std::clamp(v, low, high);
+    };
+    local.x = keep(local.x, r.x + half.x, r.x + r.width - half.x);
+    local.y = keep(local.y, r.y + half.y, r.y + r.height - half.y);
+    return canvas->TransformPoint(local).xy();
 }
 
 void GShap::OnDrag(const eng::PointerEvent& e) {
@@ -173,9 +222,16 @@ void GShap::OnDrag(const eng::PointerEvent& e) {
     eng::Object& area = b.rectBlock();
     eng::Vec2 localPoint, clampPos;
     bool inside = ClampPosInRect(area, e.position, localPoint, clampPos);
-    eng::Vec2 p = localPoint + offsetPosition;
-    _position = area.TransformPoint({p.x, p.y, 0}).xy();
+    FollowPointer(e.position);
     gShapOnDragPosition = {_position.x, _position.y, 0};
+    bool parking = WouldPark(e.position);
+    ShowParking(parking);
+    if (parking) {
+        // Released here the piece goes to the storage slot, not onto the board.
+        b.DeSelectCell();
+        b.DeSelectLine(*this);
+        return;
+    }
     if (!_canPlace) return;
     if (!inside) {
         b.DeSelectCell();
@@ -203,36 +259,81 @@ void GShap::OnPointerUp(const eng::PointerEvent&) {
 void GShap::OnEndDrag(const eng::PointerEvent& e) {
     GMatrix& b = board();
     b.DeSelectCell();
-    bool couldPlace = _canPlace;
+    ShowParking(false);
     _onDrag = false;
-    eng::Vec2 localPoint, clampPos;
-    if (couldPlace && ClampPosInRect(b.rectBlock(), e.position, localPoint, clampPos)) {
-        eng::Vec2Int at = BoardOffsets(clampPos);
-        if (GBlock::CanAdhesion(*b.blockPrincipal, *this, at.x, at.y)) {
-            bool turned = _currentRotation != 0;
-            b.PlaceInBlock(*this, at.x, at.y, false);
-            if (turned) GameManager::set_RotationsLeft(GameManager::RotationsLeft() - 1);
-            AudioManager::play("setUnit");
-            return;
-        }
+    if (WouldPark(e.position)) {
+        b.DeSelectLine(*this);
+        Park();
+        return;
+    }
+    eng::Vec2Int at;
+    if (WouldDrop(e.position, at)) {
+        bool turned = _currentRotation != 0;
+        b.PlaceInBlock(*this, at.x, at.y, false);
+        if (turned) GameManager::set_RotationsLeft(GameManager::RotationsLeft() - 1);
+        AudioManager::play("setUnit");
+        return;
     }
     GShapStorage* slot = storage();
     if (!slot || slot->shap) return;
     TryPark(e.position);
 }
 
+// A drop needs the piece to fit somewhere as it lies and the spot under the pointer to be free.
+bool GShap::WouldDrop(eng::Vec2 screenPoint, eng::Vec2Int& at) const {
+    if (!_canPlace) return false;
+    GMatrix& b = board();
+    eng::Vec2 localPoint, clampPos;
+    if (!ClampPosInRect(b.rectBlock(), screenPoint, localPoint, clampPos)) return false;
+    at = BoardOffsets(clampPos);
+    return GBlock::CanAdhesion(*b.blockPrincipal, *this, at.x, at.y);
+}
+
+// Whether the lifted piece's lowest row lies mostly (three quarters) over the board.
+bool GShap::LowestRowOnBoard(eng::Vec2 screenPoint) const {
+    eng::Object& area = board().rectBlock();
+    eng::Vec2 local = area.InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy();
+    float lowestRowMiddle = local.y + offsetPosition.y - blocksize.y / 2 + board().sizeCell().y / 2;
+    return lowestRowMiddle >= board().sizeCell().y / 4;
+}
+
+// A piece released with its own centre over the slot parks as well.
 bool GShap::TryPark(eng::Vec2 screenPoint) {
-    GShapStorage& slot = *storage();
-    eng::Object& area = *slot.rect;
+    eng::Object& area = *storage()->rect;
     eng::Vec2 u =
         area.InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy() + offsetPosition;
     if (!Same(RectUtility::ClampCellInRect(area.rect(), u, {0, 0}), u)) return false;
+    Park();
+    return true;
+}
+
+// A release with the pointer on the empty slot, or just beside it, parks the piece there.
+bool GShap::WouldPark(eng::Vec2 screenPoint) const {
+    const GShapStorage* slot = storage();
+    if (!slot || slot->shap || !slot->Covers(screenPoint)) return false;
+    // The slot sits under the board's lower right corner: there the board keeps the drops
+    // whose piece already lies over it (its preview shows them).
+    eng::Vec2Int at;
+    return !(LowestRowOnBoard(screenPoint) && WouldDrop(screenPoint, at));
+}
+
+void GShap::Park() {
+    GShapStorage& slot = *storage();
+    eng::Object& area = *slot.rect;
     if (GShapCreator* tray = creator()) tray->Remove(*this);
     slot.shap = eng::Ref<GShap>(this);
     gameObject().SetParent(&slot.gameObject(), true);
     eng::Vec2 s = area.size();
     _position = area.TransformPoint({s.x / 2, s.y / 2, 0}).xy();
-    return true;
+}
+
+void GShap::ShowParking(bool show) const {
+    if (!GMatrix::matrix()) return;
+    if (GShapStorage* slot = storage()) slot->ShowWillPark(show);
+}
+
+void GShap::OnDisable() {
+    if (_onDrag) ShowParking(false);
 }
 
 // ---- turning ----

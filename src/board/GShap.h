@@ -17,11 +17,15 @@ class GShap : public GBlock {
     static eng::Vec3 gShapOnDragPosition;
 
     // Template values.
-    eng::Vec2 offsetPosition;
+    eng::Vec2 offsetPosition;   // its y follows the current layout: see fingerClearance
+    float fingerClearance = 0;  // gap between the pointer and the dragged piece's lowest unit
     int countRotate = 0;
     eng::Ref<eng::Object> blocksParent;
     eng::Ref<eng::Object> rotationArrows;
     eng::Color unitColor{1, 1, 1, 1};  // the hue of this piece's units
+    // Quarter turns from the template's layout to the starting orientation: -1 draws them at
+    // random before the first frame; a restored piece comes with its own.
+    int startTurns = -1;
 
     // State.
     eng::Vec2 blocksize;
@@ -68,12 +72,21 @@ class GShap : public GBlock {
   protected:
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
   private:
     static GMatrix& board();
     static GShapStorage* storage();
     static GShapCreator* creator();
     void ResizeBlock();
+    void PlaceRotationArrows();
+    eng::Vec2 InsideCanvas(eng::Vec2 world) const;
+    void FollowPointer(eng::Vec2 screenPoint);
+    bool WouldPark(eng::Vec2 screenPoint) const;
+    bool WouldDrop(eng::Vec2 screenPoint, eng::Vec2Int& at) const;
+    bool LowestRowOnBoard(eng::Vec2 screenPoint) const;
+    void Park();
+    void ShowParking(bool show) const;
     void ScaleOn();
     void ScaleOf();
     void StartDragSelection(eng::Vec2 screenPoint);
