@@ -16,13 +16,13 @@
 
 namespace {
 
-// The scene's settings: the debug flag and the synthesised sounds.
+// The scene's settings: the debug flag and the synthesised sounds (made only when played).
 app::SceneOptions SceneOptionsFrom(const app::Options& options) {
     app::SceneOptions scene;
     scene.debug = options.debug;
     scene.autoplay = options.autoplay;
     scene.ads = options.houseAds;
-    for (const auto& clip : eng::SynthesiseGameClips()) scene.clips[clip->name] = clip;
+    for (const auto& clip : eng::GameClips()) scene.clips[clip->name] = clip;
     return scene;
 }
 

@@ -1,19 +1,48 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Behaviour.h"
 
 namespace eng {
 
-// A recording: mono samples in [-1, 1].
+// Samples made only when a backend that really sounds asks for them, on a worker thread:
+// synthesised clips cost nothing headless or without a sound device, and do not hold up
+// the first frame. `make` must be safe to run on another thread.
+class DeferredSamples {
+  public:
+    using Maker = std::function<std::vector<float>()>;
+    explicit DeferredSamples(Maker make) : make_(std::move(make)) {}
+    ~DeferredSamples();  // waits for a worker still making them
+    DeferredSamples(const DeferredSamples&) = delete;
+    DeferredSamples& operator=(const DeferredSamples&) = delete;
+
+    // The samples once made. Until then null: the first call starts the worker, and each
+    // caller's `whenReady` is called on the worker thread when they are done.
+    const std::vector<float>* TryGet(std::function<void()> whenReady = {});
+    bool started() const;
+
+  private:
+    mutable std::mutex mutex_;
+    Maker make_;
+    std::thread worker_;
+    bool ready_ = false;
+    std::vector<float> samples_;
+    std::vector<std::function<void()>> waiting_;
+};
+
+// A recording: mono samples in [-1, 1], held, or made on first need (`deferred`).
 struct AudioClip {
     std::string name;
     int sampleRate = 44100;
     std::vector<float> samples;
+    std::shared_ptr<DeferredSamples> deferred;
     double seconds() const { return sampleRate ? double(samples.size()) / sampleRate : 0; }
 };
 

@@ -153,10 +153,17 @@ AudioClip SynthesiseSetUnit(int sampleRate) {
     return mix.Finish("setUnit", 0.7f);
 }
 
-std::vector<std::shared_ptr<const AudioClip>> SynthesiseGameClips(int sampleRate) {
-    return {std::make_shared<const AudioClip>(SynthesiseBackground(sampleRate)),
-            std::make_shared<const AudioClip>(SynthesiseLineWin(sampleRate)),
-            std::make_shared<const AudioClip>(SynthesiseSetUnit(sampleRate))};
+std::vector<std::shared_ptr<const AudioClip>> GameClips(int sampleRate) {
+    auto deferred = [sampleRate](const char* name, AudioClip (*synthesise)(int)) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = name;
+        clip->sampleRate = sampleRate;
+        clip->deferred = std::make_shared<DeferredSamples>(
+            [synthesise, sampleRate] { return synthesise(sampleRate).samples; });
+        return std::shared_ptr<const AudioClip>(std::move(clip));
+    };
+    return {deferred("Background", SynthesiseBackground), deferred("lineWin", SynthesiseLineWin),
+            deferred("setUnit", SynthesiseSetUnit)};
 }
 
 }  // namespace eng

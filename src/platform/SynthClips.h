@@ -13,7 +13,8 @@ namespace eng {
 //                 chords with a slow bell arpeggio (play it on a looping source)
 //   "lineWin"     a bright rising chime for cleared lines, about 0.9 s
 //   "setUnit"     a short soft thud for a placed piece, about 0.1 s
-std::vector<std::shared_ptr<const AudioClip>> SynthesiseGameClips(int sampleRate = 44100);
+// The three, each synthesised on a worker thread when a sounding backend first plays it.
+std::vector<std::shared_ptr<const AudioClip>> GameClips(int sampleRate = 44100);
 
 AudioClip SynthesiseBackground(int sampleRate = 44100);
 AudioClip SynthesiseLineWin(int sampleRate = 44100);

@@ -167,7 +167,10 @@ bool WindowSession::CreateWindowAndRenderer() {
 }
 
 void WindowSession::InstallServices() {
-    engine_.SetAudio(OpenDesktopAudio());
+    // The audio goes before the engine does (see the destructor), so posting stays safe.
+    eng::Engine& engine = engine_;
+    engine_.SetAudio(OpenDesktopAudio(
+        {}, [&engine](std::function<void()> work) { engine.Post(std::move(work)); }));
     auto haptics = std::make_unique<SdlHaptics>();
     haptics->Initialize();
     engine_.SetHaptics(std::move(haptics));

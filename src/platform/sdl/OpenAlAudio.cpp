@@ -14,20 +14,31 @@ void OpenAlAudio::ContextDestroyer::operator()(ALCcontext* c) const {
     alcDestroyContext(c);
 }
 
-std::unique_ptr<OpenAlAudio> OpenAlAudio::Open(const std::string& device) {
+std::unique_ptr<OpenAlAudio> OpenAlAudio::Open(const std::string& device, Post post) {
     std::unique_ptr<ALCdevice, DeviceCloser> dev(
         alcOpenDevice(device.empty() ? nullptr : device.c_str()));
     if (!dev) return nullptr;
     std::unique_ptr<ALCcontext, ContextDestroyer> ctx(alcCreateContext(dev.get(), nullptr));
     if (!ctx || !alcMakeContextCurrent(ctx.get())) return nullptr;
-    return std::unique_ptr<OpenAlAudio>(new OpenAlAudio(std::move(dev), std::move(ctx)));
+    return std::unique_ptr<OpenAlAudio>(
+        new OpenAlAudio(std::move(dev), std::move(ctx), std::move(post)));
 }
 
 OpenAlAudio::OpenAlAudio(std::unique_ptr<ALCdevice, DeviceCloser> device,
-                         std::unique_ptr<ALCcontext, ContextDestroyer> context)
-    : device_(std::move(device)), context_(std::move(context)) {}
+                         std::unique_ptr<ALCcontext, ContextDestroyer> context, Post post)
+    : device_(std::move(device)),
+      context_(std::move(context)),
+      mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->owner = this;
+    mailbox_->post = std::move(post);
+}
 
 OpenAlAudio::~OpenAlAudio() {
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->owner = nullptr;
+        mailbox_->post = nullptr;
+    }
     MakeCurrent();
     for (auto& [voice, source] : sources_) {
         alSourceStop(source);
@@ -68,6 +79,7 @@ eng::VoiceId OpenAlAudio::CreateVoice() {
 }
 
 void OpenAlAudio::DestroyVoice(eng::VoiceId voice) {
+    waiting_.erase(voice);
     auto it = sources_.find(voice);
     if (it == sources_.end()) return;
     MakeCurrent();
@@ -77,11 +89,12 @@ void OpenAlAudio::DestroyVoice(eng::VoiceId voice) {
     sources_.erase(it);
 }
 
-ALuint OpenAlAudio::Buffer(const eng::AudioClip& clip) {
-    ClipKey key{&clip, clip.name, clip.samples.size(), clip.sampleRate};
+ALuint OpenAlAudio::Buffer(const eng::AudioClip& clip, const std::vector<float>& samples) {
+    const void* identity = clip.deferred ? static_cast<const void*>(clip.deferred.get()) : &clip;
+    ClipKey key{identity, clip.name, samples.size(), clip.sampleRate};
     if (auto it = buffers_.find(key); it != buffers_.end()) return it->second;
-    std::vector<std::int16_t> pcm(clip.samples.size());
-    std::transform(clip.samples.begin(), clip.samples.end(), pcm.begin(), [](float s) {
+    std::vector<std::int16_t> pcm(samples.size());
+    std::transform(samples.begin(), samples.end(), pcm.begin(), [](float s) {
         return static_cast<std::int16_t>(std::lround(eng::Clamp(s, -1, 1) * 32767));
     });
     alGetError();
@@ -100,11 +113,37 @@ ALuint OpenAlAudio::Buffer(const eng::AudioClip& clip) {
 
 void OpenAlAudio::Play(eng::VoiceId voice, const eng::AudioClip& clip, float volume, float pitch,
                        bool loop) {
+    StartWaiting();
+    waiting_.erase(voice);
     ALuint source = Source(voice);
-    if (!source || clip.samples.empty()) return;
+    if (!source) return;
+    const std::vector<float>* samples = &clip.samples;
+    if (clip.deferred) {
+        std::weak_ptr<Mailbox> box = mailbox_;
+        samples = clip.deferred->TryGet([box] {
+            // On the worker thread: hand the start back to the main loop.
+            auto mailbox = box.lock();
+            if (!mailbox) return;
+            std::lock_guard lock(mailbox->mutex);
+            if (!mailbox->post) return;
+            mailbox->post([box] {
+                auto m = box.lock();
+                if (m && m->owner) m->owner->StartWaiting();
+            });
+        });
+        if (!samples) {
+            MakeCurrent();
+            alSourceStop(source);  // what it played before ends now, as with a ready clip
+            waiting_[voice] = {clip, volume, pitch, loop};
+            return;
+        }
+    }
+    if (samples->empty()) return;
     MakeCurrent();
-    ALuint buffer = Buffer(clip);
-    if (!buffer) return;
+    if (ALuint buffer = Buffer(clip, *samples)) Start(source, buffer, volume, pitch, loop);
+}
+
+void OpenAlAudio::Start(ALuint source, ALuint buffer, float volume, float pitch, bool loop) {
     alSourceStop(source);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcef(source, AL_GAIN, std::max(volume, 0.0f));
@@ -113,7 +152,26 @@ void OpenAlAudio::Play(eng::VoiceId voice, const eng::AudioClip& clip, float vol
     alSourcePlay(source);
 }
 
+// Voices whose clip has its samples now start playing.
+void OpenAlAudio::StartWaiting() {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        const std::vector<float>* samples = it->second.clip.deferred->TryGet();
+        if (!samples) {
+            ++it;
+            continue;
+        }
+        ALuint source = Source(it->first);
+        const Waiting w = std::move(it->second);
+        it = waiting_.erase(it);
+        if (!source || samples->empty()) continue;
+        MakeCurrent();
+        if (ALuint buffer = Buffer(w.clip, *samples))
+            Start(source, buffer, w.volume, w.pitch, w.loop);
+    }
+}
+
 void OpenAlAudio::Stop(eng::VoiceId voice) {
+    waiting_.erase(voice);
     ALuint source = Source(voice);
     if (!source) return;
     MakeCurrent();
@@ -121,6 +179,7 @@ void OpenAlAudio::Stop(eng::VoiceId voice) {
 }
 
 bool OpenAlAudio::IsPlaying(eng::VoiceId voice) const {
+    if (waiting_.count(voice)) return true;  // starts as soon as its samples are made
     ALuint source = Source(voice);
     if (!source) return false;
     MakeCurrent();
@@ -129,8 +188,9 @@ bool OpenAlAudio::IsPlaying(eng::VoiceId voice) const {
     return state == AL_PLAYING;
 }
 
-std::unique_ptr<eng::AudioBackend> OpenDesktopAudio(const std::string& device) {
-    if (auto audio = OpenAlAudio::Open(device)) {
+std::unique_ptr<eng::AudioBackend> OpenDesktopAudio(const std::string& device,
+                                                    OpenAlAudio::Post post) {
+    if (auto audio = OpenAlAudio::Open(device, std::move(post))) {
         eng::Log::Info("Sound device " + audio->deviceName());
         return audio;
     }
