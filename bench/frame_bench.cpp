@@ -20,6 +20,7 @@
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlSystem.h"
+#include "platform/services/DefaultServices.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     eng::Engine engine;
     engine.random().Seed(1);
     engine.prefs().Open(dataDir.string());
+    engine.SetServices(eng::services::OpenDefaultServices(
+        dataDir, std::nullopt,
+        [&engine](std::function<void()> work) { engine.Post(std::move(work)); }));
     app::SceneOptions scene;
     scene.autoplay = true;
     scene.ads = eng::ads::HouseAdSettings{};

@@ -22,6 +22,7 @@ class AdsFixture : public GameFixture {
         settings.countdownSeconds = 5;
         for (auto [network, faults] : faults) settings.of(network) = faults;
         options.ads = settings;
+        enginetest::UseMemoryServices(engine);
         app::BuildScene(engine, options);
         player = &engine.CreateObject("Player").AddBehaviour<app::Player>();
         engine.StepFrames(3);

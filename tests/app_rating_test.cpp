@@ -134,6 +134,7 @@ TEST_F(Rating, AFailedLaunchOrForcedRequestOpensTheStorePage) {
         r.requestAnswers.assign(c.requests.begin(), c.requests.end());
         r.launchAnswers.assign(c.launches.begin(), c.launches.end());
         own.SetReview(std::move(owned));
+        enginetest::UseMemoryServices(own);
         app::BuildScene(own);
         own.StepFrames(3);
         auto& app = static_cast<eng::HeadlessApplication&>(own.application());
@@ -177,6 +178,7 @@ TEST_F(Rating, ALaunchDuringTheStartUpRequestReplacesItWithAForcedOne) {
     review = owned.get();
     review->holdRequests = true;
     engine.SetReview(std::move(owned));
+    enginetest::UseMemoryServices(engine);
     app::BuildScene(engine);
     engine.StepFrames(2);
     ASSERT_EQ(review->requests, 1);

@@ -92,10 +92,10 @@ TEST_F(Destruction, AfterScaledSeconds) {
 TEST_F(Destruction, DelayedDestructionWaitsWhileTimeStandsStill) {
     eng::Ref<eng::Object> ref(engine.CreateObject("timed"));
     engine.Destroy(*ref, 0.25);
-    engine.set_timeScale(0);
+    engine.SetTimeScale(0);
     engine.StepSeconds(2);
     EXPECT_TRUE(ref);
-    engine.set_timeScale(1);
+    engine.SetTimeScale(1);
     engine.StepFrames(FramesFor(0.25));
     EXPECT_FALSE(ref);
 }

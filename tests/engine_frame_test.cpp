@@ -143,20 +143,20 @@ TEST(FrameTime, StepAdvancesScaledAndUnscaledClocks) {
     EXPECT_NEAR(engine.time().time, 0.3, 1e-6);
     EXPECT_FLOAT_EQ(engine.time().deltaTime, 0.1f);
 
-    engine.set_timeScale(0.5f);
+    engine.SetTimeScale(0.5f);
     engine.Step(0.1f);
     EXPECT_FLOAT_EQ(engine.time().deltaTime, 0.05f);
     EXPECT_FLOAT_EQ(engine.time().unscaledDeltaTime, 0.1f);
     EXPECT_NEAR(engine.time().time, 0.35, 1e-6);
     EXPECT_NEAR(engine.time().unscaledTime, 0.4, 1e-6);
 
-    engine.set_timeScale(-2);  // no running backwards
+    engine.SetTimeScale(-2);  // no running backwards
     EXPECT_EQ(engine.time().timeScale, 0.0f);
     engine.Step(0.1f);
     EXPECT_EQ(engine.time().deltaTime, 0.0f);
     EXPECT_NEAR(engine.time().time, 0.35, 1e-6);
 
-    engine.set_targetFrameRate(30);
+    engine.SetTargetFrameRate(30);
     EXPECT_EQ(engine.time().targetFrameRate, 30);
     auto before = engine.time().frameCount;
     engine.StepSeconds(1.0, 0.25f);

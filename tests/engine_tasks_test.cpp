@@ -268,10 +268,10 @@ TEST_F(Tasks, SecondsWaitIgnoresFramesWhileTimeStandsStill) {
     owner->StartTask(NoteAfterSeconds(&journal, "seconds", 0.2));
     owner->StartTask(NoteAfterFrames(&journal, "frames", 3));
     owner->StartTask(NoteAtEndOfFrame(&journal, "end"));
-    engine.set_timeScale(0);
+    engine.SetTimeScale(0);
     engine.StepFrames(30);
     EXPECT_EQ(Take(), (Lines{"end", "frames"}));  // frame waits are not scaled
-    engine.set_timeScale(1);
+    engine.SetTimeScale(1);
     engine.StepFrames(FramesFor(0.2) - 1);
     EXPECT_TRUE(journal.empty());
     engine.Step(1 / 60.f);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/services/LocalServices.h"
 
 namespace enginetest {
 
@@ -29,6 +30,16 @@ bool StepUntil(eng::Engine& engine, F done, int maxFrames, float step = 1.0f / 6
         engine.Step(step);
     }
     return done();
+}
+
+// The leaderboard a game scene in a test plays against: the embedded one, in memory only
+// (the engine itself starts offline; the program wires the stored one).
+inline eng::services::LocalServices& UseMemoryServices(eng::Engine& engine) {
+    auto owned = std::make_unique<eng::services::LocalServices>(
+        [&engine](std::function<void()> work) { engine.Post(std::move(work)); });
+    eng::services::LocalServices& services = *owned;
+    engine.SetServices(std::move(owned));
+    return services;
 }
 
 // A whole file as text; empty when it cannot be read.

@@ -139,7 +139,7 @@ TEST_F(Delayed, EverythingScaledStandsStillAtTimeScaleZero) {
     float sliderAt = slider.value(), fillAt = fill.fillAmount;
     double timeAt = engine.time().time;
     EXPECT_GT(sliderAt, 0);
-    engine.set_timeScale(0);
+    engine.SetTimeScale(0);
     engine.StepSeconds(3);
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(slider.value(), sliderAt);
@@ -148,7 +148,7 @@ TEST_F(Delayed, EverythingScaledStandsStillAtTimeScaleZero) {
     EXPECT_TRUE(doomed);
     EXPECT_TRUE(owner->IsInvoking("call"));
 
-    engine.set_timeScale(1);
+    engine.SetTimeScale(1);
     engine.StepSeconds(0.5);
     std::sort(journal.begin(), journal.end());
     EXPECT_EQ(journal, (Lines{"call made", "fill done", "slider done", "wait over"}));
@@ -158,7 +158,7 @@ TEST_F(Delayed, EverythingScaledStandsStillAtTimeScaleZero) {
 }
 
 TEST_F(Delayed, HalfSpeedTakesTwiceTheFrames) {
-    engine.set_timeScale(0.5f);
+    engine.SetTimeScale(0.5f);
     owner->Invoke("call", 0.5, Note("call"));
     engine.StepSeconds(0.9);
     EXPECT_TRUE(journal.empty());

@@ -33,6 +33,7 @@ class GameFixture : public ::testing::Test {
 
     void SetUp() override {
         engine.log().SetEcho(false);
+        enginetest::UseMemoryServices(engine);
         app::BuildScene(engine);
         player = &engine.CreateObject("Player").AddBehaviour<app::Player>();
         engine.StepFrames(3);

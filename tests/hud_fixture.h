@@ -29,12 +29,13 @@ class HudFixture : public ::testing::Test {
     // The scene from the stored state in engine.prefs() at that moment.
     void Build() {
         engine.log().SetEcho(false);
-        engine.set_buildDrawList(false);
+        engine.SetBuildDrawList(false);
         app::SceneOptions options;
         auto clip = std::make_shared<eng::AudioClip>();
         clip->name = "lineWin";
         clip->samples.assign(64, 0.0f);
         options.clips["lineWin"] = clip;
+        enginetest::UseMemoryServices(engine);
         app::BuildScene(engine, options);
         engine.StepFrames(2);
     }

@@ -90,7 +90,7 @@ TEST_F(MotionTest, StoppedTimeHoldsEveryMotion) {
     grow.duration = 1;
     e.AddBehaviour<Rotation>().rotation = {0, 0, 90};
 
-    engine.set_timeScale(0);
+    engine.SetTimeScale(0);
     engine.StepFrames(30);
 
     EXPECT_EQ(a.position(), (eng::Vec3{1, 2, 0}));
@@ -102,7 +102,7 @@ TEST_F(MotionTest, StoppedTimeHoldsEveryMotion) {
     EXPECT_EQ(follow._timer, 0);
     EXPECT_EQ(grow._timer, 0);
 
-    engine.set_timeScale(1);
+    engine.SetTimeScale(1);
     engine.Step(0.5f);
     EXPECT_EQ(a.position(), (eng::Vec3{9, 9, 0}));
     ExpectVec3(b.position(), {26.5f, 27, 2.5f});

@@ -193,6 +193,22 @@ TEST_F(Online, ScoresAreReportedOnlyWhileConnectedAndOutsideTheSetUp) {
     EXPECT_EQ(Stored(), 311) << "and the leaderboard keeps the best";
 }
 
+// The engine knows no services backend: until the program wires one, the game plays offline.
+TEST(OfflineEngine, ASceneWithNoServicesWiredPlaysOffline) {
+    eng::Engine own;
+    own.log().SetEcho(false);
+    app::BuildScene(own);
+    own.StepSeconds(8);
+    EXPECT_FALSE(own.services().IsSignedIn());
+    EXPECT_TRUE(
+        own.log().Contains("Failed to initialize Vandrel Gaming Services: no online services"));
+    EXPECT_TRUE(own.log().Contains("Sign-in failed: no online services"));
+    GameUI& ui = *GameManager::GameUi();
+    EXPECT_TRUE(ui.connectionUi->activeSelf());
+    auto* play = ui.startMenuUI->gameObject().FindChild("PlayButton")->GetBehaviour<eng::Button>();
+    EXPECT_TRUE(play->interactable()) << "the round can start offline";
+}
+
 TEST_F(Online, TheDebugFlagChoosesTheDevEnvironment) {
     for (bool debug : {true, false}) {
         eng::Engine own;

@@ -40,12 +40,13 @@ void ADManager::OnApplicationQuit() {
 
 void ADManager::StartBannerAd() {
     eng::Log::Info("StartBannerCalled");
-    int drawn = engine().random().Range(0, 2);
-    if (drawn == 1 && NetBReady && videoManager) {
+    using eng::ads::Network;
+    const Network drawn = engine().random().Range(0, 2) == 1 ? Network::B : Network::A;
+    if (drawn == Network::B && NetBReady && videoManager) {
         videoManager->LoadBanner();
         return;
     }
-    if (drawn == 0 && NetAReady && gameMobile) {
+    if (drawn == Network::A && NetAReady && gameMobile) {
         gameMobile->bannerAds = true;
         gameMobile->RequestBannerAd();
         return;
@@ -72,15 +73,34 @@ void ADManager::Update() {
     Invoke("StartInterstitialAd", 2.0, [this] { StartInterstitialAd(); });
 }
 
+eng::ads::Network ADManager::InterstitialTurn() const {
+    constexpr eng::ads::Network kRotation[] = {eng::ads::Network::A, eng::ads::Network::B,
+                                               eng::ads::Network::C};
+    return kRotation[((adind % 3) + 3) % 3];
+}
+
+bool ADManager::HasNetwork(eng::ads::Network network) const {
+    switch (network) {
+        case eng::ads::Network::A:
+            return static_cast<bool>(gameMobile);
+        case eng::ads::Network::B:
+            return static_cast<bool>(videoManager);
+        case eng::ads::Network::C:
+            return static_cast<bool>(mediationManager);
+    }
+    return false;
+}
+
 // True when the network took the interstitial; false when it has to be waited for.
-bool ADManager::HandOffInterstitial(int network) {
-    if (network == 0 && NetAReady && gameMobile) {
+bool ADManager::HandOffInterstitial(eng::ads::Network network) {
+    using eng::ads::Network;
+    if (network == Network::A && NetAReady && gameMobile) {
         adplaying = true;
         gameMobile->ShowAd();
-    } else if (network == 1 && NetBReady && videoManager) {
+    } else if (network == Network::B && NetBReady && videoManager) {
         adplaying = true;
         videoManager->ShowAd();
-    } else if (network == 2 && NetCReady && mediationManager) {
+    } else if (network == Network::C && NetCReady && mediationManager) {
         adplaying = true;
         mediationManager->ShowLoadInterstitial();
     } else {
@@ -100,12 +120,9 @@ void ADManager::ShowAdIndex() {
 }
 
 void ADManager::StartInterstitialAd() {
-    int n = adind % 3;
-    bool present = n == 0   ? static_cast<bool>(gameMobile)
-                   : n == 1 ? static_cast<bool>(videoManager)
-                            : static_cast<bool>(mediationManager);
+    const eng::ads::Network turn = InterstitialTurn();
     // A network the scene does not have will never become ready: it is not waited for.
-    if (!HandOffInterstitial(n) && present) {
+    if (!HandOffInterstitial(turn) && HasNetwork(turn)) {
         Invoke("StartInterstitialAd", 0.5, [this] { StartInterstitialAd(); });
     }
     ShowAdIndex();

@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "platform/ads/AdTypes.h"
 
 class AdsGameMobile;
 class VideoAdManager;
@@ -63,6 +64,9 @@ class ADManager : public eng::Behaviour {
 
   private:
     int ThresholdIndex() const;
-    bool HandOffInterstitial(int network);
+    // The network whose turn the interstitial is: A, B and C in rotation.
+    eng::ads::Network InterstitialTurn() const;
+    bool HasNetwork(eng::ads::Network network) const;
+    bool HandOffInterstitial(eng::ads::Network network);
     void ShowAdIndex();
 };

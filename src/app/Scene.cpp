@@ -39,9 +39,9 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     eng::Object& uiObject = kit::Fill(canvas, "UI");
     refs.ui = &uiObject.AddBehaviour<GameUI>();
     BuildInGamePanel(engine, refs);
-    BuildEndPanel(engine, refs);
-    BuildStartPanel(engine, refs);
-    BuildNoticePanels(engine, refs, options);
+    BuildEndPanel(refs);
+    BuildStartPanel(refs);
+    BuildNoticePanels(refs, options);
     BuildSystems(engine, refs, options);
     BuildAds(engine, refs, options);
     if (options.autoplay) engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();

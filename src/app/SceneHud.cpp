@@ -68,7 +68,7 @@ eng::Label& HudLabel(eng::Object& parent, const std::string& name, eng::Vec2 anc
     return AddLabel(o, text, fontSize, color, align, true);
 }
 
-void BuildTopBar(eng::Engine& engine, InGame& hud, SceneRefs& refs) {
+void BuildTopBar(InGame& hud, SceneRefs& refs) {
     eng::Object& panel = hud.gameObject();
     const eng::Vec2 top{0, 1};
     // Best score, keys and rotations along the top edge.
@@ -104,7 +104,6 @@ void BuildTopBar(eng::Engine& engine, InGame& hud, SceneRefs& refs) {
     // The climbing score.
     hud.score = eng::Ref<eng::Label>(
         HudLabel(panel, "Score", top, {540, -190}, {700, 130}, "0", 120, s::kText));
-    (void)engine;
 }
 
 void BuildGauge(InGame& hud) {
@@ -179,7 +178,7 @@ void BuildInGamePanel(eng::Engine& engine, SceneRefs& refs) {
     hud.scoreCombo = engine.templates().Get("scoreCombo");
     hud.combo = engine.templates().Get("combo");
     hud.coin = engine.templates().Get("coin");
-    BuildTopBar(engine, hud, refs);
+    BuildTopBar(hud, refs);
     BuildGauge(hud);
     GMatrix& board = BuildBoard(engine, panel);
     BuildTray(board, panel);

@@ -103,8 +103,7 @@ void BuildRewardPopUp(eng::Object& panel, SceneRefs& refs) {
     refs.rewardPopUp = &popUp;
 }
 
-void BuildStartPanel(eng::Engine& engine, SceneRefs& refs) {
-    (void)engine;
+void BuildStartPanel(SceneRefs& refs) {
     eng::Object& panel = Fill(*refs.canvas, "StartMenu");
     AddImage(panel, "background", s::kBackground, true);
     StartMenu& menu = panel.AddBehaviour<StartMenu>();
@@ -140,8 +139,7 @@ void BuildStartPanel(eng::Engine& engine, SceneRefs& refs) {
     refs.startButton = &playButton;
 }
 
-void BuildEndPanel(eng::Engine& engine, SceneRefs& refs) {
-    (void)engine;
+void BuildEndPanel(SceneRefs& refs) {
     eng::Object& panel = Dialog(*refs.canvas, "EndGame", "GAME OVER", 1100);
     EndGame& end = panel.AddBehaviour<EndGame>();
     eng::Object& card = *panel.FindChild("Card");

@@ -159,8 +159,7 @@ void WireGameControls(GameUI& ui, GameManager& game) {
 
 }  // namespace
 
-void BuildNoticePanels(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options) {
-    (void)engine;
+void BuildNoticePanels(SceneRefs& refs, const SceneOptions& options) {
     eng::Object& canvas = *refs.canvas;
     GameUI& ui = *refs.ui;
 
@@ -208,7 +207,7 @@ void BuildNoticePanels(eng::Engine& engine, SceneRefs& refs, const SceneOptions&
 }
 
 void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options) {
-    eng::Object& systems = refs.canvas->engine().CreateObject("Systems");
+    eng::Object& systems = engine.CreateObject("Systems");
     ADManager& ads = systems.AddBehaviour<ADManager>();
     ads.startButton = eng::Ref<eng::Button>(refs.startButton);
     ads.playAgainButton = eng::Ref<eng::Button>(refs.playAgainButton);

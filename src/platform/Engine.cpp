@@ -12,7 +12,7 @@
 #include "platform/Review.h"
 #include "platform/Templates.h"
 #include "platform/Tween.h"
-#include "platform/services/LocalServices.h"
+#include "platform/services/OfflineServices.h"
 
 namespace eng {
 
@@ -38,7 +38,8 @@ Engine::Engine()
       application_(std::make_unique<HeadlessApplication>()),
       analytics_(std::make_unique<RecordingAnalytics>()),
       drawList_(std::make_unique<DrawList>()) {
-    services_ = std::make_unique<services::LocalServices>(
+    // Offline until the program wires a backend: the engine knows none of them.
+    services_ = std::make_unique<services::OfflineServices>(
         [this](std::function<void()> w) { Post(std::move(w)); });
     review_ =
         std::make_unique<NoReviewFlow>([this](std::function<void()> w) { Post(std::move(w)); });
@@ -58,7 +59,9 @@ Engine::~Engine() {
 }
 
 void Engine::SetServices(std::unique_ptr<services::OnlineServices> services) {
-    services_ = std::move(services);
+    services_ = services ? std::move(services)
+                         : std::make_unique<services::OfflineServices>(
+                               [this](std::function<void()> w) { Post(std::move(w)); });
 }
 void Engine::SetReview(std::unique_ptr<ReviewService> review) {
     review_ = review ? std::move(review)

@@ -79,8 +79,8 @@ class Engine {
     void StepFrames(int frames, float delta = 1.0f / 60.0f);
     void StepSeconds(double seconds, float delta = 1.0f / 60.0f);
     const Time& time() const { return time_; }
-    void set_timeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
-    void set_targetFrameRate(int fps) { time_.targetFrameRate = fps; }
+    void SetTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    void SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
     std::chrono::system_clock::time_point Now() const { return wallClock_(); }
     void SetWallClock(WallClock clock) { wallClock_ = std::move(clock); }
 
@@ -111,11 +111,11 @@ class Engine {
     AudioBackend& audio() { return *audio_; }
     Haptics& haptics() { return *haptics_; }
     Application& application() { return *application_; }
-    Analytics& analytics() { return *analytics_; }            // a recording one until set
-    void SetAnalytics(std::unique_ptr<Analytics> analytics);  // null: a recording one
-    services::OnlineServices& services() { return *services_; }
-    void SetServices(std::unique_ptr<services::OnlineServices> services);
-    ReviewService& review() { return *review_; }  // none in-app until set
+    Analytics& analytics() { return *analytics_; }               // a recording one until set
+    void SetAnalytics(std::unique_ptr<Analytics> analytics);     // null: a recording one
+    services::OnlineServices& services() { return *services_; }  // offline until set
+    void SetServices(std::unique_ptr<services::OnlineServices> services);  // null: offline
+    ReviewService& review() { return *review_; }                           // none in-app until set
     void SetReview(std::unique_ptr<ReviewService> review);
     void SetAudio(std::unique_ptr<AudioBackend> audio);
     void SetHaptics(std::unique_ptr<Haptics> haptics);
@@ -123,7 +123,7 @@ class Engine {
     void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
     const DrawList& lastDrawList() const { return *drawList_; }
     const DrawList& BuildDrawList();  // rebuild from the scene now (screenshots, tests)
-    void set_buildDrawList(bool build) { buildDrawList_ = build; }
+    void SetBuildDrawList(bool build) { buildDrawList_ = build; }
 
     // While a tree is being built (a template), Awake and OnEnable wait until the whole tree
     // and its field values are in place, then run in creation order.

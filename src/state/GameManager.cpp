@@ -60,7 +60,7 @@ void GameManager::OnDisable() {
 
 void GameManager::Start() {
     engine().haptics().Initialize();
-    engine().set_targetFrameRate(60);
+    engine().SetTargetFrameRate(60);
     ReloadPrefs();
     _startWait = eng::WaitForSeconds(startDelay);
     _endWait = eng::WaitForSeconds(endDelay);
@@ -190,10 +190,10 @@ void GameManager::ReStartLoop() {
 
 void GameManager::Pause() {
     if (gamePause) {
-        engine().set_timeScale(1);
+        engine().SetTimeScale(1);
         gamePause = false;
     } else {
-        engine().set_timeScale(0);
+        engine().SetTimeScale(0);
         gamePause = true;
     }
 }
