@@ -1,6 +1,7 @@
 // A dragged piece as the player sees it: lifted clear of the finger whatever its height,
 // kept whole inside the canvas, parked when the finger is on the storage slot (which lights
-// up beforehand), and its turn indicator on one of its own units.
+// up beforehand), its turn indicator on one of its own units, and once dropped, every unit
+// exactly in its cell.
 #include <algorithm>
 
 #include "game_fixture.h"
@@ -210,6 +211,36 @@ TEST_F(Dragging, TheTurnIndicatorSitsOnOneOfThePiecesUnits) {
         EXPECT_TRUE(onUnit) << "after " << turn << " turns";
         player->Tap(l);
         app::PlayOut(engine, *player);
+    }
+}
+
+TEST_F(Dragging, DroppedUnitsSitExactlyInTheirCells) {
+    StartRound();
+    // Corners and edges, where a unit bigger than its cell would run over the board's rim.
+    struct Drop {
+        int key;
+        eng::Vec2Int cell;
+    };
+    const Drop drops[] = {{kSquare3, {5, 5}}, {kSquare2, {0, 0}}, {kUnit, {7, 0}}, {kUnit, {0, 7}}};
+    for (const Drop& d : drops) {
+        GShap& piece = Dealt(d.key, 0);
+        player->Drop(piece, d.cell);
+        app::PlayOut(engine, *player);
+    }
+    ASSERT_EQ(OccupiedCells(), 9 + 4 + 1 + 1);
+    GBlock& block = *board().blockPrincipal;
+    for (int i = 0; i < block.cols(); ++i) {
+        for (int j = 0; j < block.rows(); ++j) {
+            GUnit* unit = block.GetUnit(i, j);
+            if (!unit) continue;
+            eng::Vec3 u[4], c[4];
+            unit->gameObject().WorldCorners(u);
+            board().cells(i, j)->rect().WorldCorners(c);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(u[k].x, c[k].x, 0.01f) << i << "," << j << " corner " << k;
+                EXPECT_NEAR(u[k].y, c[k].y, 0.01f) << i << "," << j << " corner " << k;
+            }
+        }
     }
 }
 

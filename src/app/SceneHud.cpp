@@ -24,6 +24,7 @@ namespace {
 // Board panel between the HUD and the tray; it stretches with the canvas height.
 constexpr float kBoardBottom = 470;
 constexpr float kBoardTop = 330;
+constexpr float kBoardRim = 8;
 
 void RegisterHudTemplates(eng::Engine& engine) {
     eng::Templates& t = engine.templates();
@@ -127,18 +128,22 @@ void BuildGauge(InGame& hud) {
 GMatrix& BuildBoard(eng::Engine& engine, eng::Object& panel) {
     eng::Object& boardPanel = engine.CreateObject("Board", &panel);
     eng::Object& area = Node(boardPanel, "BoardArea", {0, 0}, {100, 100}, {0, 0});
-    AddImage(area, "board", s::kBoard);
     GBlock& principal = area.AddBehaviour<GBlock>();
+    // The grid fills the whole area, so that units and cells share one pitch; the board's
+    // rim lies just outside it.
+    AddImage(Fill(area, "Back", -kBoardRim, -kBoardRim, -kBoardRim, -kBoardRim), "board",
+             s::kBoard);
     eng::Object& cells = Fill(area, "Cells");
-    AddImage(Fill(area, "Frame"), "board_frame", s::kBoard);
+    AddImage(Fill(area, "Frame", -kBoardRim, -kBoardRim, -kBoardRim, -kBoardRim), "board_frame",
+             s::kBoard);
     eng::Object& restored = Fill(area, "RestoredPieces");
     // Pieces rebuilt from a save pass through here for a moment; they are not to be seen.
     restored.AddBehaviour<eng::DisplayGroup>().alpha = 0;
     GMatrix& board = boardPanel.AddBehaviour<GMatrix>();
     board.mColumn = 8;
     board.mRow = 8;
-    board.paddingX = 8;
-    board.paddingY = 8;
+    board.paddingX = 0;
+    board.paddingY = 0;
     board.blockPrincipal = eng::Ref<GBlock>(principal);
     board._parentCells = eng::Ref<eng::Object>(cells);
     board._generatorCell = engine.templates().Get("cell");

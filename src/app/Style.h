@@ -8,8 +8,8 @@ using eng::Color;
 
 constexpr Color kBackground = Color::Rgb(26, 32, 58);
 constexpr Color kBoard = Color::Rgb(36, 44, 78);
-constexpr Color kCell = Color::Rgb(46, 56, 96);
-constexpr Color kCellSelected = Color::Rgb(120, 140, 200);
+constexpr Color kCell = Color::Rgb(5, 7, 23);               // over a light cell sprite
+constexpr Color kCellSelected = Color::Rgb(110, 132, 205);  // a drop preview, clear beside units
 constexpr Color kHint = Color::Rgb(255, 236, 140, 0.55f);
 constexpr Color kPanel = Color::Rgb(44, 54, 92);
 constexpr Color kPanelDark = Color::Rgb(20, 24, 44, 0.92f);

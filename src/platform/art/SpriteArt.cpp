@@ -77,13 +77,15 @@ void PaintUnit(SpriteSketch& sk, UnitLook look) {
                     sk.S(0.03f));
 }
 
+// Light, so that the item colour decides the cell's look: dark at rest, bright under a drop
+// preview.
 void PaintCell(SpriteSketch& sk) {
     RoundBox body = sk.Body(sk.S(0.04f), sk.S(0.16f));
-    PixelCanvas& c = sk.Tinted();
-    c.Fill(body, VerticalGradient{Top(body), Bottom(body), Rgba::Bytes(17, 22, 46),
-                                  Rgba::Bytes(25, 32, 62)});
+    sk.Tinted().Fill(body,
+                     VerticalGradient{Top(body), Bottom(body), Rgba::Grey(0.75f), Rgba::Grey(1)});
+    PixelCanvas& c = sk.Fixed();
     c.Fill(body - Shifted<RoundBox>{body, {0, sk.S(0.07f)}}, kShadow.WithAlpha(0.4f), sk.S(0.025f));
-    c.Fill(body - Shifted<RoundBox>{body, {0, -sk.S(0.035f)}}, Rgba::Bytes(74, 90, 146, 0.55f));
+    c.Fill(body - Shifted<RoundBox>{body, {0, -sk.S(0.035f)}}, Rgba::Bytes(74, 90, 146, 0.14f));
 }
 
 void PaintCellHint(SpriteSketch& sk) {
