@@ -260,7 +260,7 @@ TEST_F(Tasks, FailureEndsTheTaskAndIsLogged) {
     engine.StepFrames(2);
     EXPECT_TRUE(h.done());
     EXPECT_EQ(Take(), (Lines{"throwing"}));
-    EXPECT_TRUE(engine.log().Contains("frame task failed: boom"));
+    EXPECT_TRUE(engine.log().Contains("frame task failed on owner (enginetest::Probe): boom"));
 }
 
 TEST_F(Tasks, SecondsWaitIgnoresFramesWhileTimeStandsStill) {

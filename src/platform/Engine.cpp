@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Audio.h"
 #include "platform/DrawList.h"
+#include "platform/Guard.h"
 #include "platform/Haptics.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
@@ -142,7 +143,7 @@ void Engine::EndConstruction() {
         Behaviour* b = ref.get();
         if (!b || !b->sizeChangePending_ || !b->awoken_) continue;
         b->sizeChangePending_ = false;
-        b->OnRectSizeChanged();
+        Guard("OnRectSizeChanged", b, [b] { b->OnRectSizeChanged(); });
     }
 }
 
@@ -154,12 +155,12 @@ void Engine::ActivateBehaviour(Behaviour& b) {
             return;
         }
         b.awoken_ = true;
-        b.Awake();
+        Guard("Awake", &b, [&b] { b.Awake(); });
         if (!b.IsAlive()) return;
     }
     if (b.enabled_ && !b.enableNotified_ && b.gameObject().activeInHierarchy()) {
         b.enableNotified_ = true;
-        b.OnEnable();
+        Guard("OnEnable", &b, [&b] { b.OnEnable(); });
         if (!b.IsAlive()) return;
     }
     if (!b.started_) QueueStart(b);
@@ -168,7 +169,7 @@ void Engine::ActivateBehaviour(Behaviour& b) {
 void Engine::DeactivateBehaviour(Behaviour& b) {
     if (b.enableNotified_) {
         b.enableNotified_ = false;
-        b.OnDisable();
+        Guard("OnDisable", &b, [&b] { b.OnDisable(); });
     }
 }
 
@@ -209,7 +210,7 @@ void Engine::RunPendingStarts() {
             }
             b->started_ = true;
             b->startQueued_ = false;
-            b->Start();
+            Guard("Start", b, [b] { b->Start(); });
         }
     }
     pendingStarts_ = std::move(waiting);
@@ -232,7 +233,7 @@ void Engine::KillBehaviour(Behaviour& b) {
     if (!b.IsAlive()) return;
     DeactivateBehaviour(b);
     if (!b.IsAlive()) return;  // its OnDisable destroyed it already
-    if (b.awoken_) b.OnDestroy();
+    if (b.awoken_) Guard("OnDestroy", &b, [&b] { b.OnDestroy(); });
     tasks_.StopAll(b);
     std::erase_if(delayedCalls_, [&](const DelayedCall& c) { return c.key == &b; });
     b.EndLife();
@@ -348,7 +349,7 @@ void Engine::RunDelayedCalls() {
         if (next == delayedCalls_.end()) return;
         DelayedCall c = std::move(*next);
         delayedCalls_.erase(next);
-        if (c.target) c.call();
+        if (Behaviour* target = c.target.get()) Guard("delayed call", c.name, target, c.call);
     }
 }
 
@@ -363,7 +364,7 @@ void Engine::RunPosted() {
         std::lock_guard lock(postedMutex_);
         work.swap(posted_);
     }
-    for (auto& w : work) w();
+    for (auto& w : work) Guard("posted work", nullptr, w);
 }
 
 // ---- the frame ----
@@ -379,7 +380,7 @@ void Engine::Step(float unscaledDelta) {
     input_->DispatchQueued();
     RunPendingStarts();
     ForEachLive([](Behaviour& b) {
-        if (b.started_) b.Update();
+        if (b.started_) Guard("Update", &b, [&b] { b.Update(); });
     });
     tasks_.ResumeDue();
     RunDelayedCalls();
@@ -387,7 +388,7 @@ void Engine::Step(float unscaledDelta) {
     tweens_->Advance(time_.deltaTime);
     RunPendingStarts();
     ForEachLive([](Behaviour& b) {
-        if (b.started_) b.LateUpdate();
+        if (b.started_) Guard("LateUpdate", &b, [&b] { b.LateUpdate(); });
     });
     RunDeferredDestroys();
     if (buildDrawList_ || renderer_) {
@@ -414,19 +415,24 @@ void Engine::StepSeconds(double seconds, float delta) {
 }
 
 void Engine::SendApplicationPause(bool paused) {
-    ForEachLive([&](Behaviour& b) { b.OnApplicationPause(paused); });
+    ForEachLive([&](Behaviour& b) {
+        Guard("OnApplicationPause", &b, [&] { b.OnApplicationPause(paused); });
+    });
     if (paused) prefs_->Flush();
 }
 
 void Engine::SendApplicationFocus(bool focused) {
-    ForEachLive([&](Behaviour& b) { b.OnApplicationFocus(focused); });
+    ForEachLive([&](Behaviour& b) {
+        Guard("OnApplicationFocus", &b, [&] { b.OnApplicationFocus(focused); });
+    });
     if (!focused) prefs_->Flush();
 }
 
 void Engine::Quit() {
     if (quitRequested_) return;
     quitRequested_ = true;
-    ForEachLive([](Behaviour& b) { b.OnApplicationQuit(); });
+    ForEachLive(
+        [](Behaviour& b) { Guard("OnApplicationQuit", &b, [&b] { b.OnApplicationQuit(); }); });
     prefs_->Save();
 }
 

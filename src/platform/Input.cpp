@@ -1,6 +1,7 @@
 #include "platform/Input.h"
 
 #include "platform/Engine.h"
+#include "platform/Guard.h"
 #include "platform/Widgets.h"
 
 namespace eng {
@@ -107,7 +108,9 @@ void PointerInput::OnPress(Vec2 p, int id) {
     g.downHandler = Ref<Behaviour>(FindPointerHandler(target, kPointerDown | kPointerUp));
     g.dragHandler = Ref<Behaviour>(FindPointerHandler(target, kBeginDrag | kDrag | kEndDrag));
     gestures_[id] = g;
-    if (Behaviour* h = g.downHandler.get()) h->OnPointerDown(MakeEvent(g, p, id));
+    if (Behaviour* h = g.downHandler.get()) {
+        Guard("OnPointerDown", h, [&] { h->OnPointerDown(MakeEvent(g, p, id)); });
+    }
 }
 
 void PointerInput::OnMove(Vec2 p, int id) {
@@ -117,9 +120,13 @@ void PointerInput::OnMove(Vec2 p, int id) {
     if (!g.dragging) {
         if ((p - g.pressPoint).Magnitude() < dragThreshold()) return;
         g.dragging = true;
-        if (Behaviour* h = g.dragHandler.get()) h->OnBeginDrag(MakeEvent(g, p, id));
+        if (Behaviour* h = g.dragHandler.get()) {
+            Guard("OnBeginDrag", h, [&] { h->OnBeginDrag(MakeEvent(g, p, id)); });
+        }
     }
-    if (Behaviour* h = g.dragHandler.get()) h->OnDrag(MakeEvent(g, p, id));
+    if (Behaviour* h = g.dragHandler.get()) {
+        Guard("OnDrag", h, [&] { h->OnDrag(MakeEvent(g, p, id)); });
+    }
     g.lastPoint = p;
 }
 
@@ -129,9 +136,9 @@ void PointerInput::OnRelease(Vec2 p, int id) {
     Gesture g = it->second;
     gestures_.erase(it);
     PointerEvent e = MakeEvent(g, p, id);
-    if (Behaviour* h = g.downHandler.get()) h->OnPointerUp(e);
+    if (Behaviour* h = g.downHandler.get()) Guard("OnPointerUp", h, [&] { h->OnPointerUp(e); });
     if (g.dragging) {
-        if (Behaviour* h = g.dragHandler.get()) h->OnEndDrag(e);
+        if (Behaviour* h = g.dragHandler.get()) Guard("OnEndDrag", h, [&] { h->OnEndDrag(e); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Engine.h"
+#include "platform/Guard.h"
 
 namespace eng {
 
@@ -206,7 +207,7 @@ void Object::SizeChanged(Vec2 /*oldSize*/) {
             Behaviour* b = behaviours_[i].get();
             if (!b->IsAlive()) continue;
             if (b->awoken_) {
-                b->OnRectSizeChanged();
+                Guard("OnRectSizeChanged", b, [b] { b->OnRectSizeChanged(); });
             } else {
                 b->sizeChangePending_ = true;  // told once it wakes (a tree still being built)
             }

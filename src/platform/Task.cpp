@@ -3,19 +3,14 @@
 #include <algorithm>
 
 #include "platform/Behaviour.h"
+#include "platform/Guard.h"
 #include "platform/Log.h"
 
 namespace eng {
 
 void Task::promise_type::unhandled_exception() {
     // A failure ends the task; the host logs it, the rest of the game goes on.
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("frame task failed: ") + e.what());
-    } catch (...) {
-        Log::Error("frame task failed");
-    }
+    LogFailure("frame task", {}, record ? record->owner.get() : nullptr);
 }
 
 Task& Task::operator=(Task&& o) noexcept {

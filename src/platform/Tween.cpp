@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Guard.h"
 #include "platform/Widgets.h"
 
 namespace eng {
@@ -71,13 +72,13 @@ void TweenManager::Advance(float dt) {
         double t = it->duration <= 0 ? 1.0 : it->elapsed / it->duration;
         float eased = ApplyEase(it->ease, static_cast<float>(t));
         auto apply = it->apply;
-        apply(it->from + (it->to - it->from) * eased);
+        apply(it->from + (it->to - it->from) * eased);  // the engine's own setter of a widget
         if (t < 1.0) continue;
         it = find(id);
         if (it == tweens_.end() || it->stopped || !it->target) continue;  // stopped meanwhile
         it->stopped = true;
         Callback done = std::move(it->onComplete);
-        if (done) done();
+        if (done) Guard("tween completion", it->target.get(), done);
     }
     std::erase_if(tweens_, [](const Tween& t) { return t.stopped || !t.target; });
 }

@@ -1,0 +1,57 @@
+#include "platform/Guard.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "platform/Behaviour.h"
+#include "platform/Log.h"
+#include "platform/Object.h"
+
+namespace eng {
+
+namespace {
+
+// The class name of a behaviour as written in the code ("GMatrix", not "7GMatrix").
+std::string ClassName(const Behaviour& behaviour) {
+    const char* raw = typeid(behaviour).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    return status == 0 && readable ? readable.get() : raw;
+}
+
+std::string Reason() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception that is not a std::exception";
+    }
+}
+
+}  // namespace
+
+void LogFailure(std::string_view call, std::string_view detail,
+                const Behaviour* behaviour) noexcept {
+    try {
+        std::string text(call);
+        if (!detail.empty()) text.append(" ").append(detail);
+        text += " failed";
+        // A behaviour being destroyed still has its object until the end of the frame.
+        if (behaviour) {
+            text += " on " + behaviour->gameObject().name() + " (" + ClassName(*behaviour) + ")";
+        }
+        text += ": " + Reason();
+        Log::Error(text);
+    } catch (...) {
+        // Nothing is left to report with (out of memory): the frame goes on all the same.
+    }
+}
+
+}  // namespace eng
