@@ -8,23 +8,31 @@ CMAKE ?= cmake
 setup:
 	@bash tools/setup.sh
 
+# The optimised game. Warnings stay warnings here unless `make test` has turned them into
+# errors in this build (the cached setting is kept, so play and test share one build).
+PROGRAMS := blockpuzzle blockpuzzle-headless frame_bench
 build: setup
-	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@$(CMAKE) --build build -j $(JOBS) --target blockpuzzle blockpuzzle-headless frame_bench
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CMAKE) --build build -j $(JOBS) --target $(PROGRAMS)
 
 play: build
 	./build/blockpuzzle $(ARGS)
+
+# The project's own checks treat warnings as errors.
+WERROR := -DBP_WERROR=ON
 
 # The optimised build is the one `make play` starts: it must build too (the optimiser finds
 # warnings the debug build does not).
 test: setup test-sanitized test-libcxx test-release
 
-test-release: build
+test-release: setup
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
+	@$(CMAKE) --build build -j $(JOBS) --target $(PROGRAMS)
 	@./build/blockpuzzle-headless --headless --autoplay --frames 600 --data-dir build/release-check >/dev/null 2>&1
 	@echo "optimised build: ok"
 
 test-sanitized:
-	@$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DBP_SANITIZE=ON >/dev/null
+	@$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DBP_SANITIZE=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/test -j $(JOBS)
 	@cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -33,14 +41,17 @@ test-sanitized:
 
 # The browser toolchain is clang with libc++: keep the game code building there.
 test-libcxx:
-	@CXX=clang++-14 $(CMAKE) -S . -B build/libcxx -DCMAKE_BUILD_TYPE=Debug -DBP_LIBCXX=ON >/dev/null
+	@CXX=clang++-14 $(CMAKE) -S . -B build/libcxx -DCMAKE_BUILD_TYPE=Debug -DBP_LIBCXX=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/libcxx -j $(JOBS)
 	@./build/libcxx/blockpuzzle-headless --headless --frames 120 --data-dir build/libcxx/data >/dev/null
 	@echo "libc++ build: ok"
 
-# Frame times of the real scene on the optimised build.
-bench: build
-	SDL_VIDEODRIVER=dummy ./build/frame_bench $(ARGS)
+# Frame times of the real scene, on an optimised build with debug symbols (for profilers) of
+# its own; not part of `make test`.
+bench: setup
+	@$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
+	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench
+	SDL_VIDEODRIVER=dummy ./build/bench/frame_bench $(ARGS)
 
 format:
 	@find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
