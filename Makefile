@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE ?= cmake
 
-.PHONY: setup build play test test-sanitized test-libcxx test-release bench clean format
+.PHONY: setup build play test test-sanitized test-libcxx test-release bench server bench-server \
+	clean format
 
 setup:
 	@bash tools/setup.sh
@@ -53,8 +54,19 @@ bench: setup
 	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench
 	SDL_VIDEODRIVER=dummy ./build/bench/frame_bench $(ARGS)
 
+# The leaderboard server alone (it shares nothing with the game's build).
+server: setup
+	@$(CMAKE) -S leaderboard -B build/server -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEADERBOARD_TESTS=OFF >/dev/null
+	@$(CMAKE) --build build/server -j $(JOBS) --target blockpuzzle-leaderboard leaderboard_load
+	@echo "server: build/server/blockpuzzle-leaderboard"
+
+# Throughput, latency and memory of the server on SQLite and Redis, beside redis-benchmark.
+# SECONDS_PER_RUN, SOAK_SECONDS, CONNECTIONS and PLAYERS change the sizes.
+bench-server: server
+	@bash leaderboard/bench/run.sh build/server
+
 format:
-	@find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests tools leaderboard -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf build

@@ -12,6 +12,7 @@ packages=(
     libopenal-dev
     libssl-dev openssl
     fonts-dejavu-core libfontconfig-dev
+    libcpp-httplib-dev libhiredis-dev libsqlite3-dev redis-server
 )
 
 missing=()
@@ -31,5 +32,6 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Two setups at once wait for each other instead of failing on the package lock.
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,59 @@
+#include "Credentials.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace lb::credentials {
+
+namespace {
+
+std::string Hex(const unsigned char* bytes, size_t size) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string RandomHex(size_t bytes) {
+    std::vector<unsigned char> buffer(bytes);
+    if (RAND_bytes(buffer.data(), static_cast<int>(bytes)) != 1) {
+        throw std::runtime_error("the random source failed");
+    }
+    return Hex(buffer.data(), bytes);
+}
+
+}  // namespace
+
+std::string NewPlayerId() {
+    return "p" + RandomHex(16);
+}
+
+std::string NewToken() {
+    return RandomHex(32);
+}
+
+std::string Hash(const std::string& token) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 failed");
+    }
+    return Hex(digest, size);
+}
+
+bool Matches(const std::string& token, const std::string& storedHash) {
+    std::string hash = Hash(token);
+    // Both are 64 hex digits when the stored hash is sound; a damaged one never matches.
+    if (storedHash.size() != hash.size()) return false;
+    return CRYPTO_memcmp(hash.data(), storedHash.data(), hash.size()) == 0;
+}
+
+}  // namespace lb::credentials

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "Service.h"
+#include "test_support.h"
+
+namespace {
+
+using lbtest::ApiClient;
+using lbtest::Credential;
+
+// A server in this process over a fresh SQLite file.
+class ApiTest : public ::testing::Test {
+  protected:
+    void Start(lb::Settings settings = {}) {
+        settings.port = 0;
+        settings.store = "sqlite:" + dir_ / "scores.db";
+        settings.threads = 4;
+        service_ = std::make_unique<lb::Service>(settings);
+        port_ = service_->Bind();
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { service_->Run(); });
+        client_ = std::make_unique<ApiClient>(port_);
+        ASSERT_TRUE(lbtest::WaitFor([&] { return Health() == 200; }));
+    }
+    void TearDown() override {
+        if (!service_) return;
+        service_->Stop();
+        thread_.join();
+    }
+    int Health() {
+        auto res = client_->http().Get("/health");
+        return res ? res->status : 0;
+    }
+    ApiClient& api() { return *client_; }
+    long long ScoreOf(const Credential& c) {
+        auto res = api().Entry(c);
+        auto body = nlohmann::json::parse(res->body);
+        return body["entry"].is_null() ? -1 : body["entry"]["score"].get<long long>();
+    }
+
+    lbtest::TempDir dir_;
+    std::unique_ptr<lb::Service> service_;
+    std::thread thread_;
+    std::unique_ptr<ApiClient> client_;
+    int port_ = 0;
+};
+
+TEST_F(ApiTest, ASignedUpPlayerReportsAndReadsTheirEntry) {
+    Start();
+    auto alice = api().SignUp();
+    auto bob = api().SignUp();
+    ASSERT_TRUE(alice && bob);
+    EXPECT_NE(alice->playerId, bob->playerId);
+    EXPECT_EQ(alice->token.size(), 64u);
+    EXPECT_EQ(ScoreOf(*alice), -1);
+    auto put = api().PutScore(*alice, 500);
+    ASSERT_EQ(put->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(put->body)["rank"], 1);
+    api().PutScore(*bob, 700);
+    api().PutScore(*alice, 200);
+    auto entry = nlohmann::json::parse(api().Entry(*alice)->body);
+    EXPECT_EQ(entry["entry"]["score"], 500) << "the highest is kept";
+    EXPECT_EQ(entry["entry"]["rank"], 2);
+    EXPECT_EQ(entry["count"], 2);
+    auto top = api().Top(1);
+    ASSERT_EQ(top["entries"].size(), 1u);
+    EXPECT_EQ(top["entries"][0]["playerId"], bob->playerId);
+    EXPECT_EQ(top["entries"][0].size(), 3u) << "an entry carries id, score and rank, no token";
+    EXPECT_EQ(api().Top(1000)["entries"].size(), 2u);
+}
+
+TEST_F(ApiTest, NoTokenButThePlayersOwnWritesTheirScore) {
+    Start();
+    auto alice = api().SignUp();
+    auto bob = api().SignUp();
+    api().PutScore(*alice, 100);
+    std::string forged(64, 'a');
+    std::string stale = alice->token;
+    stale[10] = stale[10] == '0' ? '1' : '0';
+    struct Case {
+        const char* what;
+        Credential as;
+    } cases[] = {
+        {"bob's token on alice's entry", {alice->playerId, bob->token}},
+        {"a forged token", {alice->playerId, forged}},
+        {"a token one digit off", {alice->playerId, stale}},
+        {"no token", {alice->playerId, ""}},
+        {"an uppercase copy",
+         {alice->playerId,
+          [&] {
+              std::string t = alice->token;
+              for (char& c : t) c = static_cast<char>(std::toupper(c));
+              return t;
+          }()}},
+        {"the token with more after it", {alice->playerId, alice->token + "00"}},
+        {"alice's token for an unknown player", {"p0123", alice->token}},
+    };
+    for (const auto& c : cases) {
+        auto res = api().PutScore(c.as, 999999);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, 401) << c.what;
+        EXPECT_EQ(res->get_header_value("WWW-Authenticate"), "Bearer") << c.what;
+        EXPECT_TRUE(nlohmann::json::parse(res->body).contains("error")) << c.what;
+        EXPECT_EQ(api().Entry(c.as)->status, 401) << c.what << " cannot read the entry";
+    }
+    auto noScheme =
+        api().http().Put(api().ScorePath("scores", alice->playerId).c_str(),
+                         {{"Authorization", alice->token}}, "{\"score\":5}", "application/json");
+    EXPECT_EQ(noScheme->status, 401);
+    EXPECT_EQ(ScoreOf(*alice), 100);
+    EXPECT_EQ(ScoreOf(*bob), -1);
+    EXPECT_EQ(api().PutScore(*alice, 150)->status, 200) << "the server goes on serving";
+    EXPECT_EQ(ScoreOf(*alice), 150);
+}
+
+TEST_F(ApiTest, EveryMalformedRequestGetsItsRefusalAsJson) {
+    Start();
+    auto me = api().SignUp();
+    api().PutScore(*me, 42);
+    const std::string path = api().ScorePath("scores", me->playerId);
+    struct Case {
+        const char* method;
+        std::string path;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"PUT", path, "", 400},
+        {"PUT", path, "{", 400},
+        {"PUT", path, "not json", 400},
+        {"PUT", path, "[1,2]", 400},
+        {"PUT", path, "42", 400},
+        {"PUT", path, "{}", 400},
+        {"PUT", path, R"({"score":"42"})", 400},
+        {"PUT", path, R"({"score":null})", 400},
+        {"PUT", path, R"({"score":true})", 400},
+        {"PUT", path, R"({"score":[1]})", 400},
+        {"PUT", path, R"({"score":-1})", 400},
+        {"PUT", path, R"({"score":-0.5})", 400},
+        {"PUT", path, R"({"score":1.5})", 400},
+        {"PUT", path, R"({"score":NaN})", 400},
+        {"PUT", path, R"({"score":Infinity})", 400},
+        {"PUT", path, R"({"score":1e400})", 400},
+        {"PUT", path, R"({"score":9007199254740993})", 400},
+        {"PUT", path, R"({"score":18446744073709551616})", 400},
+        {"PUT", path, R"({"score":1e300})", 400},
+        {"PUT", path, "{\"score\":1,\"pad\":\"" + std::string(2000, 'x') + "\"}", 413},
+        {"PUT", "/v1/staging/leaderboards/scores/scores/" + me->playerId, R"({"score":1})", 404},
+        {"PUT", "/v1/dev/leaderboards/weekly/scores/" + me->playerId, R"({"score":1})", 404},
+        {"PUT", "/v1/dev/leaderboards/scores/scores/bad%20id", R"({"score":1})", 400},
+        {"PUT", "/v1/dev/leaderboards/scores/scores/" + std::string(65, 'a'), R"({"score":1})",
+         400},
+        {"PUT", "/v1/dev/leaderboards/scores/scores/a.b", R"({"score":1})", 400},
+        {"GET", "/v1/dev/leaderboards/scores/scores?limit=0", "", 400},
+        {"GET", "/v1/dev/leaderboards/scores/scores?limit=1001", "", 400},
+        {"GET", "/v1/dev/leaderboards/scores/scores?limit=-5", "", 400},
+        {"GET", "/v1/dev/leaderboards/scores/scores?limit=ten", "", 400},
+        {"GET", "/v1/dev/leaderboards/scores/scores?limit=99999999999999999999", "", 400},
+        {"GET", "/v1/nowhere/leaderboards/scores/scores", "", 404},
+        {"POST", "/v1/staging/players", "", 404},
+        {"GET", "/v2/dev/players", "", 404},
+        {"DELETE", path, "", 404},
+    };
+    for (const auto& c : cases) {
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        req.body = c.body;
+        req.headers = ApiClient::Auth(me->token);
+        if (!c.body.empty()) req.set_header("Content-Type", "application/json");
+        auto res = api().http().send(req);
+        ASSERT_TRUE(res) << c.method << " " << c.path << " " << c.body.substr(0, 60);
+        EXPECT_EQ(res->status, c.status)
+            << c.method << " " << c.path << " " << c.body.substr(0, 60);
+        auto body = nlohmann::json::parse(res->body, nullptr, false);
+        EXPECT_TRUE(body.is_object() && body.contains("error"))
+            << c.method << " " << c.path << ": " << res->body;
+    }
+    EXPECT_EQ(ScoreOf(*me), 42) << "nothing refused was written";
+    EXPECT_EQ(Health(), 200);
+    EXPECT_EQ(api().PutScore(*me, 9007199254740992LL)->status, 200) << "2^53 itself is taken";
+    EXPECT_EQ(ScoreOf(*me), 9007199254740992LL);
+}
+
+TEST_F(ApiTest, SignUpsAndWritesAreRateLimited) {
+    lb::Settings settings;
+    settings.signupsPerMinute = 3;
+    settings.writesPerSecond = 2;  // a burst of 4 per player
+    Start(settings);
+    std::vector<Credential> players;
+    for (int i = 0; i < 3; ++i) players.push_back(*api().SignUp());
+    auto refused = api().http().Post("/v1/dev/players", "", "application/json");
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_FALSE(refused->get_header_value("Retry-After").empty());
+    int accepted = 0;
+    for (int i = 0; i < 10; ++i) accepted += api().PutScore(players[0], i)->status == 200;
+    EXPECT_EQ(accepted, 4) << "the player's burst";
+    EXPECT_EQ(api().PutScore(players[1], 7)->status, 200) << "another player is not held up";
+}
+
+TEST_F(ApiTest, BrowsersMayCallIt) {
+    Start();
+    httplib::Request req;
+    req.method = "OPTIONS";
+    req.path = "/v1/dev/leaderboards/scores/scores/p1";
+    req.headers = {{"Origin", "http://game.example"}, {"Access-Control-Request-Method", "PUT"}};
+    auto res = api().http().send(req);
+    EXPECT_EQ(res->status, 204);
+    EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_NE(res->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
+    EXPECT_NE(res->get_header_value("Access-Control-Allow-Headers").find("Authorization"),
+              std::string::npos);
+    EXPECT_EQ(api().http().Get("/health")->get_header_value("Access-Control-Allow-Origin"), "*");
+}
+
+TEST(ServerSettings, TheCommandLineIsCheckedWhereItEnters) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;  // empty: accepted
+    } cases[] = {
+        {{"--listen", "0.0.0.0:9000", "--store", "redis://db:6379"}, ""},
+        {{"--environments", "dev,staging", "--leaderboards", "scores,weekly"}, ""},
+        {{"--listen", "9000"}, "--listen"},
+        {{"--listen", "host:70000"}, "--listen"},
+        {{"--listen", ":80"}, "--listen"},
+        {{"--listen"}, "needs a value"},
+        {{"--store", ""}, "--store"},
+        {{"--threads", "0"}, "--threads"},
+        {{"--threads", "-3"}, "--threads"},
+        {{"--environments", "dev,Prod"}, "--environments"},
+        {{"--environments", "a:b"}, "--environments"},
+        {{"--leaderboards", ""}, "--leaderboards"},
+        {{"--writes-per-second", "x"}, "--writes-per-second"},
+        {{"--bogus"}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        lb::Settings s;
+        std::string why = lb::ParseSettings(c.args, s);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(why, "") << c.args[0];
+        } else {
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << c.args[0] << ": " << why;
+        }
+    }
+    lb::Settings s;
+    lb::ParseSettings({"--listen", "0.0.0.0:9000", "--environments", "dev,staging"}, s);
+    EXPECT_EQ(s.host, "0.0.0.0");
+    EXPECT_EQ(s.port, 9000);
+    EXPECT_EQ(s.environments, (std::vector<std::string>{"dev", "staging"}));
+}
+
+}  // namespace
