@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE ?= cmake
 
-.PHONY: setup build play test test-sanitized test-libcxx test-release bench server bench-server \
+.PHONY: setup build play play-online test test-sanitized test-libcxx test-release bench server \
+	bench-server \
 	clean format
 
 setup:
@@ -59,6 +60,18 @@ server: setup
 	@$(CMAKE) -S leaderboard -B build/server -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEADERBOARD_TESTS=OFF >/dev/null
 	@$(CMAKE) --build build/server -j $(JOBS) --target blockpuzzle-leaderboard leaderboard_load
 	@echo "server: build/server/blockpuzzle-leaderboard"
+
+# The game against a leaderboard server of its own on 127.0.0.1 (SQLite under build/), stopped
+# when the game ends.
+ONLINE_PORT ?= 8080
+play-online: build server
+	@mkdir -p build/online
+	@build/server/blockpuzzle-leaderboard --listen 127.0.0.1:$(ONLINE_PORT) \
+		--store sqlite:build/online/leaderboard.db > build/online/server.log 2>&1 & \
+	server=$$!; trap 'kill $$server 2>/dev/null; wait $$server 2>/dev/null' EXIT; \
+	for i in $$(seq 50); do grep -q listening build/online/server.log && break; sleep 0.1; done; \
+	grep -q listening build/online/server.log || { cat build/online/server.log; exit 1; }; \
+	./build/blockpuzzle --leaderboard http://127.0.0.1:$(ONLINE_PORT) $(ARGS)
 
 # Throughput, latency and memory of the server on SQLite and Redis, beside redis-benchmark.
 # SECONDS_PER_RUN, SOAK_SECONDS, CONNECTIONS and PLAYERS change the sizes.

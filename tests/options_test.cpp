@@ -31,6 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"--screenshot", "a.png"}, "--screenshot needs --frames N"},
                     BadLine{{"--ads-fault", "sing:A"}, "--ads-fault: "},
                     BadLine{{"--services-fault", "fetch:x"}, "--services-fault: "},
+                    BadLine{{"--leaderboard", "ftp://h:1"}, "--leaderboard: "},
+                    BadLine{{"--leaderboard", "http://:8080"}, "--leaderboard: "},
+                    BadLine{{"--leaderboard", "http://h:99999"}, "--leaderboard: "},
                     // The first fault stops the reading: later options are not looked at.
                     BadLine{{"--log", "--frames", "x"}, "unknown option 'x'"}));
 
@@ -38,7 +41,8 @@ TEST(CommandLine, EveryOptionReachesItsField) {
     app::ParseResult r = app::ParseOptions(
         {"--headless", "--frames", "120", "--seed", "18446744073709551615", "--data-dir", "d",
          "--log", "l.txt", "--screenshot", "s.png", "--showcase", "--debug", "--autoplay",
-         "--ads-fault", "init:B,show:C", "--services-fault", "fetch:4", "-h"});
+         "--ads-fault", "init:B,show:C", "--services-fault", "fetch:4", "--leaderboard",
+         "http://127.0.0.1:8080/", "-h"});
     ASSERT_EQ(r.error, "");
     const app::Options& o = r.options;
     EXPECT_TRUE(o.headless && o.showcase && o.debug && o.autoplay && o.help);
@@ -51,6 +55,8 @@ TEST(CommandLine, EveryOptionReachesItsField) {
     EXPECT_TRUE(o.houseAds.of(Network::B).init && o.houseAds.of(Network::C).show);
     EXPECT_FALSE(o.houseAds.of(Network::A).init || o.houseAds.of(Network::B).show);
     EXPECT_TRUE(o.servicesFault.has_value());
+    ASSERT_TRUE(o.leaderboard.has_value());
+    EXPECT_EQ(o.leaderboard->base, "http://127.0.0.1:8080");
 }
 
 TEST(CommandLine, NoOptionsMeansAWindowedGameWithDefaults) {
@@ -59,6 +65,7 @@ TEST(CommandLine, NoOptionsMeansAWindowedGameWithDefaults) {
     EXPECT_FALSE(r.options.headless);
     EXPECT_FALSE(r.options.frames);
     EXPECT_FALSE(r.options.servicesFault);
+    EXPECT_FALSE(r.options.leaderboard) << "the embedded leaderboard serves";
     for (auto faults : r.options.houseAds.faults) {
         EXPECT_FALSE(faults.init || faults.load || faults.show);
     }

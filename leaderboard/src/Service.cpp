@@ -32,7 +32,7 @@ void Service::Configure() {
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     s.set_payload_max_length(kMaxBody);
     s.set_keep_alive_max_count(10000);
-    s.set_keep_alive_timeout(5);
+    s.set_keep_alive_timeout(2);  // an idle connection holds a worker, and a stop waits for it
     s.set_read_timeout(5);
     s.set_write_timeout(5);
     s.set_tcp_nodelay(true);

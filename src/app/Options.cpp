@@ -62,6 +62,8 @@ std::optional<std::string> SetValued(const std::string& name, const std::string&
         why = eng::ads::ParseFaults(v, o.houseAds);
     } else if (name == "--services-fault") {
         o.servicesFault = eng::services::FaultPlan::Parse(v, why);
+    } else if (name == "--leaderboard") {
+        o.leaderboard = eng::services::LeaderboardUrl::Parse(v, why);
     } else {
         return std::nullopt;
     }
@@ -89,6 +91,9 @@ std::string Usage() {
            "                    OP[:COUNT][:KIND]: OP init, signin, report or fetch; COUNT the\n"
            "                    next COUNT calls (default: all); KIND auth, request or other\n"
            "                    (e.g. fetch:4, signin)\n"
+           "  --leaderboard URL use the leaderboard server at URL (http or https, a host and a\n"
+           "                    port: http://127.0.0.1:8080) instead of the one kept on this\n"
+           "                    device\n"
            "  --help            show this help\n";
 }
 

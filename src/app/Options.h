@@ -6,6 +6,7 @@
 
 #include "platform/ads/AdTypes.h"
 #include "platform/services/FaultPlan.h"
+#include "platform/services/LeaderboardUrl.h"
 
 namespace app {
 
@@ -21,7 +22,8 @@ struct Options {
     bool debug = false;
     bool autoplay = false;
     eng::ads::HouseAdSettings houseAds;  // with the failures of --ads-fault "init:B,load:A,show:C"
-    std::optional<eng::services::FaultPlan> servicesFault;  // services calls made to fail
+    std::optional<eng::services::FaultPlan> servicesFault;     // services calls made to fail
+    std::optional<eng::services::LeaderboardUrl> leaderboard;  // none: the embedded one
     bool help = false;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/SynthClips.h"
+#include "platform/curl/CurlTransport.h"
 #include "platform/services/DefaultServices.h"
 #ifdef BP_DESKTOP
 #include "platform/sdl/DesktopRunner.h"
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
     engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(dataDir));
     engine.SetServices(eng::services::OpenDefaultServices(
         dataDir, options.servicesFault,
-        [&engine](std::function<void()> work) { engine.Post(std::move(work)); }));
+        [&engine](std::function<void()> work) { engine.Post(std::move(work)); },
+        options.leaderboard, [] { return std::make_unique<eng::curl::CurlTransport>(); }));
 
 #ifdef BP_DESKTOP
     app::SceneOptions scene = SceneOptionsFrom(options);

@@ -3,15 +3,21 @@
 #include <memory>
 #include <optional>
 
+#include <functional>
+
 #include "platform/services/FaultPlan.h"
+#include "platform/services/HttpTransport.h"
+#include "platform/services/LeaderboardUrl.h"
 #include "platform/services/OnlineServices.h"
 
 namespace eng::services {
 
-// The services a run of the game uses: the embedded leaderboard kept in `dataDir`, behind
-// the fault plan when one is given.
-std::unique_ptr<OnlineServices> OpenDefaultServices(const std::filesystem::path& dataDir,
-                                                    const std::optional<FaultPlan>& faults,
-                                                    Post post);
+// The services a run of the game uses: the leaderboard server at `leaderboard` over the
+// transport that `transport` makes when an address is given, otherwise the embedded
+// leaderboard kept in `dataDir`; behind the fault plan when one is given.
+std::unique_ptr<OnlineServices> OpenDefaultServices(
+    const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults, Post post,
+    const std::optional<LeaderboardUrl>& leaderboard = std::nullopt,
+    const std::function<std::unique_ptr<HttpTransport>()>& transport = {});
 
 }  // namespace eng::services

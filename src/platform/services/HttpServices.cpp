@@ -1,0 +1,311 @@
+#include "platform/services/HttpServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "platform/DurableFile.h"
+#include "platform/Log.h"
+
+namespace eng::services {
+
+namespace {
+
+using nlohmann::json;
+
+struct Credential {
+    std::string playerId;
+    std::string token;
+};
+
+ServiceError NotSignedIn() {
+    return {ServiceError::Kind::Authentication, "not signed in"};
+}
+
+// What an answer means for the caller: nothing for a 2xx.
+std::optional<ServiceError> ErrorOf(const HttpResponse& r) {
+    if (r.status >= 200 && r.status < 300) return std::nullopt;
+    if (r.status == 0) return ServiceError{ServiceError::Kind::Request, r.error};
+    std::string message = "the leaderboard answered " + std::to_string(r.status);
+    json body = json::parse(r.body, nullptr, false);
+    if (body.is_object() && body.contains("error") && body["error"].is_string()) {
+        message += ": " + body["error"].get<std::string>();
+    }
+    if (r.status == 401 || r.status == 403)
+        return ServiceError{ServiceError::Kind::Authentication, message};
+    if (r.status >= 500 || r.status == 408 || r.status == 429) {
+        return ServiceError{ServiceError::Kind::Request, message};
+    }
+    return ServiceError{ServiceError::Kind::Other, message};
+}
+
+ServiceError Garbled(const std::string& what) {
+    return {ServiceError::Kind::Request, "the leaderboard's answer is not understood: " + what};
+}
+
+std::string Key(const std::string& base, const std::string& environment) {
+    return base + " " + environment;
+}
+
+// The text field `name` of an object, or nothing.
+std::optional<std::string> Text(const json& object, const char* name) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(name);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<double> Number(const json& object, const char* name) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(name);
+    if (it == object.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+// A credential from an object {"playerId", "token"} with both non-empty.
+std::optional<Credential> CredentialOf(const json& object) {
+    auto id = Text(object, "playerId");
+    auto token = Text(object, "token");
+    if (!id || !token || id->empty() || token->empty()) return std::nullopt;
+    return Credential{*id, *token};
+}
+
+// An entry {"playerId", "score"}.
+std::optional<ScoreEntry> EntryOf(const json& object) {
+    auto id = Text(object, "playerId");
+    auto score = Number(object, "score");
+    if (!id || !score) return std::nullopt;
+    return ScoreEntry{*id, *score};
+}
+
+}  // namespace
+
+// What the main thread knows; requests in flight reach it only while it exists.
+struct HttpServices::State {
+    std::string base;
+    std::filesystem::path file;
+    Post post;
+    std::unique_ptr<HttpTransport> transport;
+    std::string environment;
+    bool initialized = false;
+    std::optional<Credential> stored;  // from the file, for this server and environment
+    std::optional<Credential> me;      // set while signed in
+    json saved = json::object();       // the whole file as last read or written
+    ScoreReports reports{
+        [this](const std::string& board, double score, ScoreReports::Finished finished) {
+            PutScore(board, score, std::move(finished));
+        }};
+
+    using OnMain = std::function<void(State&, const HttpResponse&)>;
+
+    // Sends the request; `onMain` runs on the main loop with the answer.
+    void Call(HttpRequest request, OnMain onMain, std::weak_ptr<State> self) {
+        transport->Send(std::move(request),
+                        [post = post, self, onMain = std::move(onMain)](HttpResponse response) {
+                            post([self, onMain, response = std::move(response)] {
+                                if (auto state = self.lock()) onMain(*state, response);
+                            });
+                        });
+    }
+
+    std::string Url(const std::string& path) const { return base + "/v1/" + environment + path; }
+    static std::vector<std::pair<std::string, std::string>> Auth(const Credential& c) {
+        return {{"Authorization", "Bearer " + c.token}};
+    }
+    std::string ScorePath(const std::string& board) const {
+        return "/leaderboards/" + board + "/scores/" + me->playerId;
+    }
+    // A refused token ends the sign-in: the next fetch starts the services again.
+    void Refused(const HttpResponse& r) {
+        if (r.status == 401 || r.status == 403) me.reset();
+    }
+    void PutScore(const std::string& board, double score, ScoreReports::Finished finished);
+    std::weak_ptr<State> weak;
+};
+
+void HttpServices::State::PutScore(const std::string& board, double score,
+                                   ScoreReports::Finished finished) {
+    if (!me) return finished(NotSignedIn());
+    HttpRequest request{"PUT", Url(ScorePath(board)), Auth(*me), ""};
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = json{{"score", static_cast<long long>(score)}}.dump();
+    Call(
+        std::move(request),
+        [finished = std::move(finished)](State& s, const HttpResponse& r) {
+            s.Refused(r);
+            finished(ErrorOf(r));
+        },
+        weak);
+}
+
+HttpServices::HttpServices(LeaderboardUrl server, std::unique_ptr<HttpTransport> transport,
+                           const std::filesystem::path& dataDir, Post post)
+    : state_(std::make_shared<State>()) {
+    state_->base = server.base;
+    state_->file = dataDir / "leaderboard-player.json";
+    state_->post = std::move(post);
+    state_->transport = std::move(transport);
+    state_->weak = state_;
+    files_.StartThread();
+}
+
+HttpServices::~HttpServices() = default;
+
+bool HttpServices::IsSignedIn() const {
+    return state_->me.has_value();
+}
+
+std::string HttpServices::PlayerId() const {
+    return state_->me ? state_->me->playerId : std::string();
+}
+
+void HttpServices::Initialize(const std::string& environment, Done done) {
+    files_.Run([file = state_->file, post = state_->post, weak = std::weak_ptr<State>(state_),
+                environment, done = std::move(done)]() mutable {
+        std::string text;
+        json saved = json::object();
+        if (durable::ReadWhole(file, text) == durable::ReadResult::Read) {
+            saved = json::parse(text, nullptr, false);
+            if (!saved.is_object()) saved = json::object();  // damaged: signs up afresh
+        }
+        post([weak, environment, saved, done = std::move(done)] {
+            auto s = weak.lock();
+            if (!s) return;
+            s->environment = environment;
+            s->initialized = true;
+            s->saved = saved;
+            auto entry = saved.find(Key(s->base, environment));
+            s->stored = entry == saved.end() ? std::nullopt : CredentialOf(*entry);
+            done(std::nullopt);
+        });
+    });
+}
+
+void HttpServices::SignInAnonymously(Done done) {
+    State& s = *state_;
+    if (!s.initialized) {
+        s.post([done = std::move(done)] {
+            done(ServiceError{ServiceError::Kind::Request, "services not initialised"});
+        });
+        return;
+    }
+    auto signUp = [this](Done done) {
+        State& s = *state_;
+        HttpRequest request{
+            "POST", s.Url("/players"), {{"Content-Type", "application/json"}}, "{}"};
+        s.Call(
+            std::move(request),
+            [this, done = std::move(done)](State& s, const HttpResponse& r) {
+                if (auto error = ErrorOf(r)) return done(error);
+                auto made = CredentialOf(json::parse(r.body, nullptr, false));
+                if (!made) return done(Garbled("sign-up"));
+                s.me = made;
+                s.stored = made;
+                s.saved[Key(s.base, s.environment)] = {{"playerId", s.me->playerId},
+                                                       {"token", s.me->token}};
+                files_.Run([file = s.file, text = s.saved.dump(2), post = s.post] {
+                    std::filesystem::path failed;
+                    std::error_code ignored;  // a folder that cannot be made fails the write
+                    std::filesystem::create_directories(file.parent_path(), ignored);
+                    if (!durable::WriteAtomically(file, text, failed)) {
+                        post([failed] {
+                            Log::Warning("the leaderboard player could not be stored in " +
+                                         failed.string());
+                        });
+                    }
+                });
+                done(std::nullopt);
+            },
+            state_);
+    };
+    if (!s.stored) return signUp(std::move(done));
+    // Ask the server whether the kept token is still this player's.
+    HttpRequest check{"GET", s.Url("/players/" + s.stored->playerId), State::Auth(*s.stored), ""};
+    s.Call(
+        std::move(check),
+        [signUp, done = std::move(done)](State& s, const HttpResponse& r) mutable {
+            if (r.status == 401 || r.status == 403 || r.status == 404) {
+                Log::Info("The leaderboard refused the kept player; signing up afresh");
+                return signUp(std::move(done));
+            }
+            if (auto error = ErrorOf(r)) return done(error);
+            s.me = s.stored;
+            done(std::nullopt);
+        },
+        state_);
+}
+
+void HttpServices::AddPlayerScore(const std::string& leaderboardId, double score, Done done) {
+    State& s = *state_;
+    if (!s.me) {
+        s.post([done = std::move(done)] { done(NotSignedIn()); });
+        return;
+    }
+    if (!std::isfinite(score) || score < 0) {
+        s.post([done = std::move(done)] {
+            done(ServiceError{ServiceError::Kind::Request,
+                              "the score is not a number of at least 0"});
+        });
+        return;
+    }
+    s.reports.Report(leaderboardId, score, std::move(done));
+}
+
+void HttpServices::GetScores(const std::string& leaderboardId, int limit, ScoresDone done) {
+    State& s = *state_;
+    if (!s.me) {
+        s.post([done = std::move(done)] { done(NotSignedIn(), {}); });
+        return;
+    }
+    limit = std::clamp(limit, 1, 1000);
+    HttpRequest request{
+        "GET",
+        s.Url("/leaderboards/" + leaderboardId + "/scores?limit=" + std::to_string(limit)),
+        {},
+        ""};
+    s.Call(
+        std::move(request),
+        [done = std::move(done)](State&, const HttpResponse& r) {
+            if (auto error = ErrorOf(r)) return done(error, {});
+            json body = json::parse(r.body, nullptr, false);
+            auto list = body.is_object() ? body.find("entries") : body.end();
+            if (list == body.end() || !list->is_array()) return done(Garbled("top scores"), {});
+            std::vector<ScoreEntry> entries;
+            for (const auto& e : *list) {
+                auto entry = EntryOf(e);
+                if (!entry) return done(Garbled("top scores"), {});
+                entries.push_back(*entry);
+            }
+            done(std::nullopt, std::move(entries));
+        },
+        state_);
+}
+
+void HttpServices::GetPlayerEntry(const std::string& leaderboardId, EntryDone done) {
+    State& s = *state_;
+    if (!s.me) {
+        s.post([done = std::move(done)] { done(NotSignedIn(), {}); });
+        return;
+    }
+    HttpRequest request{"GET", s.Url(s.ScorePath(leaderboardId)), State::Auth(*s.me), ""};
+    s.Call(
+        std::move(request),
+        [done = std::move(done)](State& s, const HttpResponse& r) {
+            s.Refused(r);
+            if (auto error = ErrorOf(r)) return done(error, {});
+            json body = json::parse(r.body, nullptr, false);
+            auto count = Number(body, "count");
+            auto entry = count ? body.find("entry") : body.end();
+            if (!count || entry == body.end()) return done(Garbled("own entry"), {});
+            PlayerStanding standing;
+            standing.leaderboardEmpty = *count == 0;
+            if (!entry->is_null()) {
+                standing.entry = EntryOf(*entry);
+                if (!standing.entry) return done(Garbled("own entry"), {});
+            }
+            done(std::nullopt, standing);
+        },
+        state_);
+}
+
+}  // namespace eng::services

@@ -1,0 +1,99 @@
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_test_util.h"
+#include "platform/curl/CurlTransport.h"
+
+// Our leaderboard server, the program built beside the game, on a loopback port with its
+// SQLite file in the test's folder; stopped at the end.
+class LeaderboardServer {
+  public:
+    explicit LeaderboardServer(std::string dir) : dir_(std::move(dir)) { Start(); }
+    ~LeaderboardServer() { Stop(); }
+    LeaderboardServer(const LeaderboardServer&) = delete;
+    LeaderboardServer& operator=(const LeaderboardServer&) = delete;
+
+    // Starts it, on the port it had before if it ran already.
+    void Start() {
+        std::string log = dir_ + "/server-" + std::to_string(++starts_) + ".log";
+        std::vector<std::string> args{LEADERBOARD_PATH, "--listen",
+                                      "127.0.0.1:" + std::to_string(port_), "--store",
+                                      "sqlite:" + dir_ + "/scores.db"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        const std::string said = "listening on 127.0.0.1:";
+        for (int i = 0; i < 500 && port_ == 0; ++i) {
+            std::string out = enginetest::ReadFile(log);
+            if (size_t at = out.find(said); at != std::string::npos) {
+                port_ = std::atoi(out.c_str() + at + said.size());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int i = 0; i < 500 && Call("GET", "/health").status != 200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+
+    // One request, waited for.
+    eng::services::HttpResponse Call(const std::string& method, const std::string& path,
+                                     const std::string& body = "", const std::string& token = "") {
+        eng::services::HttpRequest request{method, url() + path, {}, body};
+        if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+        std::promise<eng::services::HttpResponse> answer;
+        auto future = answer.get_future();
+        transport_.Send(request, [&](eng::services::HttpResponse r) { answer.set_value(r); });
+        return future.get();
+    }
+    nlohmann::json Json(const std::string& method, const std::string& path,
+                        const std::string& body = "", const std::string& token = "") {
+        return nlohmann::json::parse(Call(method, path, body, token).body, nullptr, false);
+    }
+
+  private:
+    std::string dir_;
+    int port_ = 0;
+    int starts_ = 0;
+    pid_t pid_ = -1;
+    eng::curl::CurlTransport transport_;
+};
+
+// Steps frames while answers arrive over the network: a millisecond of wall time per frame, so
+// that a request has time to come back, up to `seconds` of wall time.
+template <class F>
+bool StepUntilAnswered(eng::Engine& engine, F done, double seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        engine.Step(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
