@@ -38,11 +38,27 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"--log", "--frames", "x"}, "unknown option 'x'"}));
 
 TEST(CommandLine, EveryOptionReachesItsField) {
-    app::ParseResult r = app::ParseOptions(
-        {"--headless", "--frames", "120", "--seed", "18446744073709551615", "--data-dir", "d",
-         "--log", "l.txt", "--screenshot", "s.png", "--showcase", "--debug", "--autoplay",
-         "--ads-fault", "init:B,show:C", "--services-fault", "fetch:4", "--leaderboard",
-         "http://127.0.0.1:8080/", "-h"});
+    app::ParseResult r = app::ParseOptions({"--headless",
+                                            "--frames",
+                                            "120",
+                                            "--seed",
+                                            "18446744073709551615",
+                                            "--data-dir",
+                                            "d",
+                                            "--log",
+                                            "l.txt",
+                                            "--screenshot",
+                                            "s.png",
+                                            "--showcase",
+                                            "--debug",
+                                            "--autoplay",
+                                            "--ads-fault",
+                                            "init:B,show:C",
+                                            "--services-fault",
+                                            "fetch:4",
+                                            "--leaderboard",
+                                            "http://127.0.0.1:8080/",
+                                            "-h"});
     ASSERT_EQ(r.error, "");
     const app::Options& o = r.options;
     EXPECT_TRUE(o.headless && o.showcase && o.debug && o.autoplay && o.help);

@@ -24,6 +24,11 @@ void Send(httplib::Response& res, int status, const json& body) {
     res.set_content(body.dump(), "application/json");
 }
 
+void TooMany(httplib::Response& res, const char* retryAfter, const std::string& message) {
+    res.set_header("Retry-After", retryAfter);
+    Send(res, 429, {{"error", message}});
+}
+
 json EntryJson(const Entry& e) {
     return {{"playerId", e.playerId}, {"score", e.score}, {"rank", e.rank}};
 }
@@ -155,8 +160,7 @@ void Api::SignUp(const httplib::Request& req, httplib::Response& res) {
     Scope scope;
     if (!ReadScope(req, res, scope, false, false)) return;
     if (!signups_.Allow(req.remote_addr)) {
-        res.set_header("Retry-After", "60");
-        return Refuse(res, 429, "too many sign-ups from this address");
+        return TooMany(res, "60", "too many sign-ups from this address");
     }
     std::string token = credentials::NewToken();
     std::string hash = credentials::Hash(token);
@@ -179,15 +183,13 @@ void Api::PutScore(const httplib::Request& req, httplib::Response& res) {
     Scope scope;
     if (!ReadScope(req, res, scope, true, true)) return;
     if (!writesByAddress_.Allow(req.remote_addr)) {
-        res.set_header("Retry-After", "1");
-        return Refuse(res, 429, "too many writes from this address");
+        return TooMany(res, "1", "too many writes from this address");
     }
     std::int64_t score = 0;
     if (std::string why = ReadScore(req.body, score); !why.empty()) return Refuse(res, 400, why);
     if (!Authorized(req, res, scope)) return;
     if (!writesByPlayer_.Allow(scope.environment + "/" + scope.player)) {
-        res.set_header("Retry-After", "1");
-        return Refuse(res, 429, "too many writes for this player");
+        return TooMany(res, "1", "too many writes for this player");
     }
     Entry entry = store_.SubmitScore(scope.environment, scope.board, scope.player, score);
     Send(res, 200, EntryJson(entry));
