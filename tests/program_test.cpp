@@ -147,7 +147,7 @@ TEST(Program, AScreenshotOfTheStartScreenAndOfARoundInPlay) {
     EXPECT_GT(sdltest::MeanDistance(a.get(), b.get(), {0, 0, a->w, a->h}), 5.0);
 }
 
-TEST(Program, ASecondLaunchPicksUpTheBoardAndScoreOfAGameStoppedMidRound) {
+TEST(Program, ASecondLaunchPicksUpTheRoundOfAGameStoppedMidRound) {
     ScratchDir dir;
     ASSERT_EQ(RunGame(dir, {"--headless", "--autoplay", "--seed", "5", "--frames", "700",
                             "--data-dir", dir / "data", "--log", dir / "first.txt"}),
@@ -165,6 +165,9 @@ TEST(Program, ASecondLaunchPicksUpTheBoardAndScoreOfAGameStoppedMidRound) {
     }());
     ASSERT_TRUE(stored.has_value());
     const std::string board = std::get<std::string>(stored->at("BoardState"));
+    // The units' colours, the tray and the parked piece, beside the board.
+    ASSERT_TRUE(stored->count("RoundState"));
+    const std::string round = std::get<std::string>(stored->at("RoundState"));
     const int score = AESEncryptor::DecryptInt(std::get<std::string>(stored->at("Score")));
     ASSERT_GT(score, 0);
     ASSERT_NE(board.find('1'), std::string::npos);
@@ -175,6 +178,8 @@ TEST(Program, ASecondLaunchPicksUpTheBoardAndScoreOfAGameStoppedMidRound) {
     auto second = ReadLines(dir / "second.txt");
     EXPECT_EQ(LastAfter(second, "info FromLoad: "), board);
     EXPECT_EQ(LastAfter(second, "info ScoreAfterReset : "), std::to_string(score));
+    // Read back from the scene once the restore is done: every unit, piece and slot as stored.
+    EXPECT_EQ(LastAfter(second, "info Round restored: "), round);
 }
 
 }  // namespace

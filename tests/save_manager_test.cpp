@@ -63,7 +63,10 @@ TEST_F(SaveManagerTest, RestoresColumnByColumnAndSavesTheSameText) {
         EXPECT_NE(principal().GetUnit(c.i, c.j), nullptr) << c.i << "," << c.j;
     }
     EXPECT_EQ(pieceContainer().childCount(), 0);  // every restore piece is gone
-    EXPECT_EQ(GameManager::Score(), 0);           // a restore scores nothing
+    eng::DisplayGroup* hidden = pieceContainer().GetBehaviour<eng::DisplayGroup>();
+    ASSERT_NE(hidden, nullptr) << "restore pieces pass through an unseen container";
+    EXPECT_EQ(hidden->alpha, 0);
+    EXPECT_EQ(GameManager::Score(), 0);  // a restore scores nothing
 
     SaveManager::instance->MakeSave();
     EXPECT_EQ(SaveManager::instance->saveString, text);

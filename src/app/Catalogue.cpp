@@ -79,7 +79,7 @@ void BuildCell(eng::Object& root) {
     cell.specifyColor = eng::Ref<eng::Object>(hint);
 }
 
-void BuildPiece(eng::Object& root, const Int2dArray& layout, eng::Color color) {
+void BuildPiece(eng::Object& root, const Int2dArray& layout, eng::Color color, int key) {
     // The piece's own rectangle is its touch area: generous, since it rests small in the tray.
     root.SetSize({640, 640});
     AddImage(root, "rect", style::kInvisible, true);
@@ -97,6 +97,7 @@ void BuildPiece(eng::Object& root, const Int2dArray& layout, eng::Color color) {
     piece.fingerClearance = 140;
     piece.offsetPosition = {0, piece.fingerClearance};
     piece.unitColor = color;
+    piece.catalogueKey = key;
 }
 
 }  // namespace
@@ -110,8 +111,10 @@ void RegisterTemplates(eng::Engine& engine) {
     for (size_t k = 0; k < shapes.size(); ++k) {
         Int2dArray layout = LayoutOf(shapes[k]);
         eng::Color color = style::kPieceColors[k % std::size(style::kPieceColors)];
-        templates.Add("Shaps", "Shap " + std::to_string(k),
-                      [layout, color](eng::Object& root) { BuildPiece(root, layout, color); });
+        int key = static_cast<int>(k);
+        templates.Add(
+            "Shaps", "Shap " + std::to_string(k),
+            [layout, color, key](eng::Object& root) { BuildPiece(root, layout, color, key); });
     }
 }
 

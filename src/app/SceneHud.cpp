@@ -134,11 +134,12 @@ GMatrix& BuildBoard(eng::Engine& engine, eng::Object& panel) {
     AddImage(Fill(area, "Back", -kBoardRim, -kBoardRim, -kBoardRim, -kBoardRim), "board",
              s::kBoard);
     eng::Object& cells = Fill(area, "Cells");
+    // Pieces rebuilt from a save pass through here for a moment; they are not to be seen. The
+    // restore finds this container as the area's third child.
+    eng::Object& restored = Fill(area, "RestoredPieces");
+    restored.AddBehaviour<eng::DisplayGroup>().alpha = 0;
     AddImage(Fill(area, "Frame", -kBoardRim, -kBoardRim, -kBoardRim, -kBoardRim), "board_frame",
              s::kBoard);
-    eng::Object& restored = Fill(area, "RestoredPieces");
-    // Pieces rebuilt from a save pass through here for a moment; they are not to be seen.
-    restored.AddBehaviour<eng::DisplayGroup>().alpha = 0;
     GMatrix& board = boardPanel.AddBehaviour<GMatrix>();
     board.mColumn = 8;
     board.mRow = 8;

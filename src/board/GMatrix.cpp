@@ -117,12 +117,7 @@ void GMatrix::PlaceInBlock(GShap& gShap, int i, int j, bool FromSave) {
     GBlock::Adhesion(*blockPrincipal, gShap, i, j);
     if (!FromSave) {
         GameManager::set_Score(GameManager::Score() + gShap.count());
-        if (SaveManager* save = SaveManager::instance.get()) {
-            eng::Ref<SaveManager> ref(save);
-            save->Invoke("MakeSave", 1.0, [ref] {
-                if (ref) ref->MakeSave();
-            });
-        }
+        if (SaveManager* save = SaveManager::instance.get()) save->SaveSoon();
     }
     FetchForFullLine();
     engine().Destroy(gShap.gameObject());

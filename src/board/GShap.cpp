@@ -9,6 +9,7 @@
 #include "board/RectUtility.h"
 #include "platform/Widgets.h"
 #include "state/GameManager.h"
+#include "state/SaveManager.h"
 #include "ui/AudioManager.h"
 #include "ui/RotationTo.h"
 #include "ui/ScaleTo.h"
@@ -318,13 +319,10 @@ bool GShap::WouldPark(eng::Vec2 screenPoint) const {
 }
 
 void GShap::Park() {
-    GShapStorage& slot = *storage();
-    eng::Object& area = *slot.rect;
     if (GShapCreator* tray = creator()) tray->Remove(*this);
-    slot.shap = eng::Ref<GShap>(this);
-    gameObject().SetParent(&slot.gameObject(), true);
-    eng::Vec2 s = area.size();
-    _position = area.TransformPoint({s.x / 2, s.y / 2, 0}).xy();
+    _position = storage()->Keep(*this);
+    // The tray may deal anew: a relaunch picks up the slot and the tray as they are now.
+    if (SaveManager* save = SaveManager::instance.get()) save->SaveSoon();
 }
 
 void GShap::ShowParking(bool show) const {

@@ -26,6 +26,7 @@ class GShap : public GBlock {
     // Quarter turns from the template's layout to the starting orientation: -1 draws them at
     // random before the first frame; a restored piece comes with its own.
     int startTurns = -1;
+    int catalogueKey = -1;  // the key of the catalogue's template this piece was made from
 
     // State.
     eng::Vec2 blocksize;

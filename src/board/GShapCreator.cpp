@@ -13,21 +13,28 @@ constexpr float kGrowSeconds = 0.5f;
 
 void GShapCreator::Update() {
     if (shap1 || shap2 || shap3) return;
-    eng::Object& tray = rect ? *rect : gameObject();
-    eng::Vec2 s = tray.size();
-    float a = s.x * kSlotShare;
-    eng::Ref<GShap>* slots[] = {&shap1, &shap2, &shap3};
-    for (int k = 0; k < 3; ++k) {
-        GShap& piece = CreateShap();
-        *slots[k] = eng::Ref<GShap>(piece);
-        piece.gameObject().set_position(tray.TransformPoint({a * k + a / 2, s.y / 2, 0}));
-    }
+    for (int k = 0; k < 3; ++k) Put(k, CreateShap());
     if (GMatrix* board = GMatrix::matrix()) board->FetchIfCanPlaceInBlocks();
 }
 
+eng::Ref<GShap>& GShapCreator::slot(int index) {
+    return index == 0 ? shap1 : (index == 1 ? shap2 : shap3);
+}
+
+void GShapCreator::Put(int index, GShap& piece) {
+    eng::Object& tray = rect ? *rect : gameObject();
+    eng::Vec2 s = tray.size();
+    float a = s.x * kSlotShare;
+    slot(index) = eng::Ref<GShap>(piece);
+    piece.gameObject().set_position(tray.TransformPoint({a * index + a / 2, s.y / 2, 0}));
+}
+
 GShap& GShapCreator::CreateShap() {
-    const eng::Template* prototype = ShapOfNumber::GetShap();
-    eng::Object& copy = engine().templates().Instantiate(*prototype, &gameObject());
+    return CreateShap(*ShapOfNumber::GetShap());
+}
+
+GShap& GShapCreator::CreateShap(const eng::Template& prototype) {
+    eng::Object& copy = engine().templates().Instantiate(prototype, &gameObject());
     ScaleTo& grow = copy.AddBehaviour<ScaleTo>();
     grow.starScale = {kGrowFrom, kGrowFrom, kGrowFrom};
     grow.endScale = {GShap::ShapStarScale, GShap::ShapStarScale, GShap::ShapStarScale};

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Engine.h"
+#include "platform/Templates.h"
 
 class GShap;
 
@@ -11,7 +12,11 @@ class GShapCreator : public eng::Behaviour {
     eng::Ref<GShap> shap3;
     eng::Ref<eng::Object> rect;  // the tray's rectangle, lower-left origin
 
-    GShap& CreateShap();
+    GShap& CreateShap();                                // a random piece, growing into place
+    GShap& CreateShap(const eng::Template& prototype);  // the same with a chosen piece
+    // Puts a piece of this tray into slot 0, 1 or 2, at the slot's place.
+    void Put(int slot, GShap& piece);
+    eng::Ref<GShap>& slot(int index);
     void Remove(const GShap& piece);
 
   protected:

@@ -1,5 +1,7 @@
 #include "board/GShapStorage.h"
 
+#include "board/GShap.h"
+
 bool GShapStorage::Covers(eng::Vec2 screenPoint) const {
     if (!rect) return false;
     eng::Vec2 p = rect->InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy();
@@ -10,4 +12,12 @@ bool GShapStorage::Covers(eng::Vec2 screenPoint) const {
 
 void GShapStorage::ShowWillPark(bool show) {
     if (highlight && highlight->activeSelf() != show) highlight->SetActive(show);
+}
+
+eng::Vec2 GShapStorage::Keep(GShap& piece) {
+    shap = eng::Ref<GShap>(piece);
+    piece.gameObject().SetParent(&gameObject(), true);
+    eng::Object& area = rect ? *rect : gameObject();
+    eng::Vec2 s = area.size();
+    return area.TransformPoint({s.x / 2, s.y / 2, 0}).xy();
 }

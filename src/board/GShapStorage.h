@@ -14,4 +14,6 @@ class GShapStorage : public eng::Behaviour {
     // Whether a screen point lies on the slot's area or within the margin around it.
     bool Covers(eng::Vec2 screenPoint) const;
     void ShowWillPark(bool show);
+    // Takes the piece in (a child of the slot from now on) and answers where it rests.
+    eng::Vec2 Keep(GShap& piece);
 };

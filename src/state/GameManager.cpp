@@ -159,6 +159,7 @@ void GameManager::ResetAll() {
 
 void GameManager::OpenScore() {
     gameEnded = true;
+    if (SaveManager* save = SaveManager::instance.get()) save->ForgetRound();
     ADManager* ads = ADManager::instance.get();
     if (ads) {
         if (ads->playAgainButton) ads->playAgainButton->set_interactable(false);
@@ -179,7 +180,11 @@ void GameManager::OpenScore() {
 // ---- controls ----
 
 void GameManager::ReStartLoop() {
-    if (SaveManager* save = SaveManager::instance.get()) save->MakeSave();
+    if (SaveManager* save = SaveManager::instance.get()) {
+        save->MakeSave();
+        // A save still due from the last drop would store the emptied board below.
+        save->CancelSaves();
+    }
     StopAllTasks();
     SetStart(false);
     matrix->Reset();
@@ -205,6 +210,7 @@ void GameManager::SetStart(bool isStart) {
 void GameManager::ClearData() {
     prefs().DeleteKey("Score");
     prefs().DeleteKey("BoardState");
+    prefs().DeleteKey(RoundState::kKey);
 }
 
 void GameManager::ClearAllData() {

@@ -2,19 +2,51 @@
 
 #include "board/GMatrix.h"
 #include "board/GShap.h"
+#include "board/GShapCreator.h"
+#include "board/GShapStorage.h"
 #include "board/ShapOfNumber.h"
 #include "platform/Prefs.h"
 #include "platform/Templates.h"
+#include "platform/Widgets.h"
+#include "state/GameManager.h"
 
 eng::Ref<SaveManager> SaveManager::instance;
 
 namespace {
 constexpr int kOneUnitPiece = 3;  // the catalogue key of the single-unit piece
 constexpr double kPieceStartWait = 0.01;
+constexpr double kSaveDelay = 1.0;
+constexpr double kRestoreSettles = 0.05;  // the restore's units are in place by then
+
+std::optional<RoundState::Piece> StoredPiece(const GShap* piece) {
+    if (!piece || piece->catalogueKey < 0 || piece->startTurns < 0) return std::nullopt;
+    return RoundState::Piece{piece->catalogueKey, piece->startTurns, piece->unitColor};
+}
+
+// The piece in the slot: the parked one, or one dragged out of it and not yet put anywhere.
+const GShap* PieceInSlot(const GShapStorage& slot, const GShapCreator& tray) {
+    if (const GShap* parked = slot.shap.get()) return parked;
+    for (const GShap* piece : slot.gameObject().GetBehavioursInChildren<GShap>()) {
+        if (piece != tray.shap1.get() && piece != tray.shap2.get() && piece != tray.shap3.get())
+            return piece;
+    }
+    return nullptr;
+}
 }  // namespace
 
 void SaveManager::Awake() {
     if (!instance) instance = this;
+}
+
+void SaveManager::SaveSoon() {
+    eng::Ref<SaveManager> self(this);
+    Invoke("MakeSave", kSaveDelay, [self] {
+        if (self) self->MakeSave();
+    });
+}
+
+void SaveManager::CancelSaves() {
+    CancelInvoke("MakeSave");
 }
 
 void SaveManager::MakeSave() {
@@ -31,12 +63,64 @@ void SaveManager::MakeSave() {
     }
     eng::Log::Info("FromSave: " + saveString);
     engine().prefs().SetString(kKey, saveString);
+    SaveRound();
+}
+
+void SaveManager::SaveRound() {
+    // Only a round in play is resumed: a finished one would end again at once.
+    std::optional<RoundState> round;
+    if (GameManager::GameStart() && !GameManager::gameEnded) round = CaptureRound();
+    if (!round) {
+        ForgetRound();
+        return;
+    }
+    std::string text = round->Text();
+    eng::Log::Info("RoundFromSave: " + text);
+    engine().prefs().SetString(RoundState::kKey, text);
+}
+
+void SaveManager::ForgetRound() {
+    engine().prefs().DeleteKey(RoundState::kKey);
+}
+
+std::optional<RoundState> SaveManager::CaptureRound() const {
+    GMatrix* board = GMatrix::matrix();
+    if (!board || !board->blockPrincipal || !board->shapCreator || !board->shapStorage)
+        return std::nullopt;
+    RoundState round;
+    GBlock& block = *board->blockPrincipal;
+    for (int i = 0; i < board->mColumn; ++i) {
+        for (int j = 0; j < board->mRow; ++j) {
+            if (block.matrix(i, j) == 0) {
+                round.cells.emplace_back();
+                continue;
+            }
+            GUnit* unit = block.GetUnit(i, j);
+            eng::Image* image = unit ? unit->GetBehaviour<eng::Image>() : nullptr;
+            if (!image) return std::nullopt;
+            round.cells.emplace_back(image->color);
+        }
+    }
+    GShapCreator& tray = *board->shapCreator;
+    for (int k = 0; k < 3; ++k) {
+        const GShap* piece = tray.slot(k).get();
+        round.tray[static_cast<size_t>(k)] = StoredPiece(piece);
+        if (piece && !round.tray[static_cast<size_t>(k)]) return std::nullopt;  // not started yet
+    }
+    const GShap* parked = PieceInSlot(*board->shapStorage, tray);
+    round.storage = StoredPiece(parked);
+    if (parked && !round.storage) return std::nullopt;
+    return round;
 }
 
 void SaveManager::LoadSave() {
     eng::Log::Info("loadCalled");
+    restoredColours_.clear();
     eng::Prefs& prefs = engine().prefs();
-    if (!prefs.HasKey(kKey)) return;
+    if (!prefs.HasKey(kKey)) {
+        if (prefs.HasKey(RoundState::kKey)) eng::Log::Info("RoundState ignored: no board saved");
+        return;
+    }
     saveString = prefs.GetString(kKey);
     eng::Log::Info("FromLoad: " + saveString);
     GMatrix* board = GMatrix::matrix();
@@ -51,12 +135,94 @@ void SaveManager::LoadSave() {
                        " characters for a board of " + std::to_string(cellCount) + " cells");
         return;
     }
+    std::optional<RoundState> round = ReadRound(*board);
+    if (round && RestorePieces(*round)) {
+        restoredColours_ = round->cells;
+        StartTask(ReportRestoredRound());
+    }
     const int rows = board->mRow;  // the text holds whole columns of mRow cells
     for (size_t p = 0; p < saveString.size(); ++p) {
         if (saveString[p] != '1') continue;
         const int position = static_cast<int>(p);
         StartTask(CreateAndPlace(position / rows, position % rows));
     }
+}
+
+// The stored round, when it holds up: in range, and coloured exactly where the board is filled.
+std::optional<RoundState> SaveManager::ReadRound(const GMatrix& board) const {
+    eng::Prefs& prefs = engine().prefs();
+    if (!prefs.HasKey(RoundState::kKey)) {
+        eng::Log::Info("RoundState missing: the pieces are dealt anew");
+        return std::nullopt;
+    }
+    const std::string text = prefs.GetString(RoundState::kKey);
+    eng::Log::Info("RoundFromLoad: " + text);
+    const size_t cells = static_cast<size_t>(board.mColumn) * board.mRow;
+    const int kinds = static_cast<int>(ShapOfNumber::instante().listSpritNumber.size());
+    std::string why;
+    std::optional<RoundState> round = RoundState::Parse(text, cells, kinds, why);
+    if (round && !round->Matches(saveString)) {
+        why = "its cells differ from the board's";
+        round.reset();
+    }
+    if (!round) eng::Log::Info("RoundState refused (" + why + "): the pieces are dealt anew");
+    return round;
+}
+
+// Puts the stored pieces back in the tray and the slot, or none of them when one cannot be.
+bool SaveManager::RestorePieces(const RoundState& round) {
+    GMatrix& board = *GMatrix::matrix();
+    GShapCreator* tray = board.shapCreator.get();
+    GShapStorage* slot = board.shapStorage.get();
+    if (!tray || !slot) return false;
+    std::vector<eng::Ref<GShap>> made;
+    auto make = [&](const RoundState::Piece& stored, bool forTray) -> GShap* {
+        const eng::Template* prototype = ShapOfNumber::GetShap(stored.key);
+        if (!prototype) return nullptr;
+        GShap& piece = forTray ? tray->CreateShap(*prototype)
+                               : *engine()
+                                      .templates()
+                                      .Instantiate(*prototype, &slot->gameObject())
+                                      .GetBehaviour<GShap>();
+        made.emplace_back(piece);
+        if (stored.turns > piece.countRotate) return nullptr;  // a turn this shape cannot take
+        piece.startTurns = stored.turns;
+        piece.unitColor = stored.color;
+        return &piece;
+    };
+    GShap* inTray[3] = {nullptr, nullptr, nullptr};
+    GShap* parked = nullptr;
+    bool whole = true;
+    for (size_t k = 0; k < 3; ++k) {
+        if (round.tray[k]) whole &= (inTray[k] = make(*round.tray[k], true)) != nullptr;
+    }
+    if (round.storage) whole &= (parked = make(*round.storage, false)) != nullptr;
+    if (!whole) {
+        for (auto& piece : made) {
+            if (piece) engine().DestroyImmediate(piece->gameObject());
+        }
+        eng::Log::Info(
+            "RoundState refused (a piece's turns do not fit its shape): the pieces "
+            "are dealt anew");
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (inTray[k]) tray->Put(k, *inTray[k]);
+    }
+    if (parked) {
+        const float rest = GShap::ShapStarScale;
+        parked->gameObject().set_localScale({rest, rest, rest});
+        eng::Vec2 at = slot->Keep(*parked);
+        parked->gameObject().set_position({at.x, at.y, 0});
+    }
+    return true;
+}
+
+// Says what the restore put back, read from the scene once the units are in place.
+eng::Task SaveManager::ReportRestoredRound() {
+    co_await eng::WaitForSeconds{kRestoreSettles};
+    if (std::optional<RoundState> round = CaptureRound())
+        eng::Log::Info("Round restored: " + round->Text());
 }
 
 eng::Task SaveManager::CreateAndPlace(int x, int y) {
@@ -70,6 +236,9 @@ eng::Task SaveManager::CreateAndPlace(int x, int y) {
     }
     eng::Object& piece = engine().templates().Instantiate(*prototype, container);
     eng::Ref<GShap> shap(piece.GetBehaviour<GShap>());
+    const size_t position = static_cast<size_t>(x * board->mRow + y);
+    if (position < restoredColours_.size() && restoredColours_[position])
+        shap->unitColor = *restoredColours_[position];
     co_await eng::WaitForSeconds{kPieceStartWait};
     // The board may have been reset (and the piece destroyed) during the wait.
     board = GMatrix::matrix();

@@ -1,12 +1,23 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Engine.h"
+#include "state/RoundState.h"
+
+class GMatrix;
+class GShap;
 
 // The board save: the board's occupancy as one line of digits under "BoardState", written
 // one second after each placement and at a return to the start screen, and rebuilt at the
 // start of a round. The text runs column by column from column 0, each column from row 0
 // (the bottom) upward: the cell in column i, row j is character i * rows + j.
+//
+// Beside it, written at the same moments, the rest of a round in play (RoundState): the
+// units' colours, the tray and the parked piece, so that a relaunch resumes exactly; without
+// it, or with a text that does not hold up, the board comes back in one colour and the
+// pieces are dealt anew.
 class SaveManager : public eng::Behaviour {
   public:
     static constexpr const char* kKey = "BoardState";
@@ -19,6 +30,20 @@ class SaveManager : public eng::Behaviour {
     // Places one unit at column x, row y through a one-unit piece, as a restore.
     eng::Task CreateAndPlace(int x, int y);
 
+    void SaveSoon();     // MakeSave one second from now (after a drop or a parking)
+    void CancelSaves();  // the saves still to come are dropped
+    void ForgetRound();  // a finished round leaves only its board behind
+    // The round in play as it stands; nothing while a unit or a piece is not yet complete.
+    std::optional<RoundState> CaptureRound() const;
+
   protected:
     void Awake() override;
+
+  private:
+    void SaveRound();
+    std::optional<RoundState> ReadRound(const GMatrix& board) const;
+    bool RestorePieces(const RoundState& round);
+    eng::Task ReportRestoredRound();
+
+    std::vector<std::optional<eng::Color>> restoredColours_;  // by board-text position
 };

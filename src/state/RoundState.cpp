@@ -1,0 +1,151 @@
+#include "state/RoundState.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr char kVersion[] = "1";
+constexpr char kNone[] = "-";
+constexpr std::size_t kParts = 6;  // version, cells, three tray slots, storage
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == separator) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string ColorText(eng::Color c) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (float channel : {c.r, c.g, c.b}) {
+        int v = static_cast<int>(std::lround(eng::Clamp01(channel) * 255));
+        out += digits[v / 16];
+        out += digits[v % 16];
+    }
+    return out;
+}
+
+std::optional<eng::Color> ParseColor(const std::string& text) {
+    if (text.size() != 6) return std::nullopt;
+    int v[3];
+    for (int k = 0; k < 3; ++k) {
+        int hi = HexDigit(text[static_cast<std::size_t>(2 * k)]);
+        int lo = HexDigit(text[static_cast<std::size_t>(2 * k + 1)]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        v[k] = hi * 16 + lo;
+    }
+    return eng::Color::Rgb(v[0], v[1], v[2]);
+}
+
+// A small decimal number of at most `digits` digits, nothing else.
+std::optional<int> ParseSmall(const std::string& text, std::size_t digits) {
+    if (text.empty() || text.size() > digits) return std::nullopt;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+std::string PieceText(const std::optional<RoundState::Piece>& piece) {
+    if (!piece) return kNone;
+    return std::to_string(piece->key) + ":" + std::to_string(piece->turns) + ":" +
+           ColorText(piece->color);
+}
+
+// Fills `out` from a piece entry; false (with the reason) when it is not one.
+bool ParsePiece(const std::string& text, int pieceKinds, std::optional<RoundState::Piece>& out,
+                std::string& why) {
+    out.reset();
+    if (text == kNone) return true;
+    std::vector<std::string> fields = Split(text, ':');
+    if (fields.size() != 3) {
+        why = "a piece is not key:turns:colour";
+        return false;
+    }
+    std::optional<int> key = ParseSmall(fields[0], 3);
+    std::optional<int> turns = ParseSmall(fields[1], 1);
+    std::optional<eng::Color> color = ParseColor(fields[2]);
+    if (!key || *key >= pieceKinds) {
+        why = "a piece's key is not in the catalogue";
+    } else if (!turns || *turns > 3) {
+        why = "a piece's turns are not 0 to 3";
+    } else if (!color) {
+        why = "a piece's colour is not six hex digits";
+    } else {
+        out = RoundState::Piece{*key, *turns, *color};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string RoundState::Text() const {
+    std::string out = kVersion;
+    out += '|';
+    for (std::size_t p = 0; p < cells.size(); ++p) {
+        if (p > 0) out += ',';
+        out += cells[p] ? ColorText(*cells[p]) : kNone;
+    }
+    for (const auto& piece : tray) out += "|" + PieceText(piece);
+    out += "|" + PieceText(storage);
+    return out;
+}
+
+std::optional<RoundState> RoundState::Parse(const std::string& text, std::size_t cellCount,
+                                            int pieceKinds, std::string& why) {
+    // Longer than the longest text this board can have: refused before it is split.
+    if (text.size() > cellCount * 7 + 64) {
+        why = "too long";
+        return std::nullopt;
+    }
+    std::vector<std::string> parts = Split(text, '|');
+    if (parts.size() != kParts || parts[0] != kVersion) {
+        why = "not a round text of this version";
+        return std::nullopt;
+    }
+    RoundState state;
+    std::vector<std::string> entries = Split(parts[1], ',');
+    if (entries.size() != cellCount) {
+        why = std::to_string(entries.size()) + " cells for a board of " + std::to_string(cellCount);
+        return std::nullopt;
+    }
+    for (const std::string& entry : entries) {
+        if (entry == kNone) {
+            state.cells.emplace_back();
+        } else if (std::optional<eng::Color> color = ParseColor(entry)) {
+            state.cells.push_back(color);
+        } else {
+            why = "a cell is neither - nor a colour";
+            return std::nullopt;
+        }
+    }
+    for (std::size_t k = 0; k < state.tray.size(); ++k) {
+        if (!ParsePiece(parts[2 + k], pieceKinds, state.tray[k], why)) return std::nullopt;
+    }
+    if (!ParsePiece(parts[5], pieceKinds, state.storage, why)) return std::nullopt;
+    return state;
+}
+
+bool RoundState::Matches(const std::string& boardText) const {
+    if (boardText.size() != cells.size()) return false;
+    for (std::size_t p = 0; p < cells.size(); ++p) {
+        if ((boardText[p] == '1') != cells[p].has_value()) return false;
+    }
+    return true;
+}
