@@ -44,6 +44,7 @@ int RunHeadless(eng::Engine& engine, const app::Options& options) {
         return 2;
     }
     app::BuildScene(engine, SceneOptionsFrom(options));
+    engine.SetBuildDrawList(false);  // nothing draws it
     const float step = 1.0f / 60.0f;
     for (long long frame = 0; !engine.quitRequested(); ++frame) {
         if (options.frames && frame >= *options.frames) break;

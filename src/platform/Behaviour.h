@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -37,7 +38,12 @@ enum PointerEventKind : unsigned {
 // plus the application events and the rectangle size change of its object.
 class Behaviour : public Tracked {
   public:
+    // What the drawing makes of a behaviour, set by the built-in kinds that it draws or
+    // that shape the drawing, so a frame finds them without casting.
+    enum class DrawRole : std::uint8_t { None, Image, Label, Slider, TextInput, Button, Group };
+
     ~Behaviour() override;
+    DrawRole drawRole() const { return drawRole_; }
 
     Object& gameObject() const { return *object_; }
     Engine& engine() const;
@@ -68,6 +74,7 @@ class Behaviour : public Tracked {
 
   protected:
     Behaviour() = default;
+    explicit Behaviour(DrawRole role) : drawRole_(role) {}
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -86,6 +93,7 @@ class Behaviour : public Tracked {
     friend class Object;
 
     Object* object_ = nullptr;
+    DrawRole drawRole_ = DrawRole::None;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -149,6 +149,7 @@ void Engine::EndConstruction() {
 
 void Engine::ActivateBehaviour(Behaviour& b) {
     if (!b.IsAlive()) return;
+    startsMayWake_ = true;
     if (!b.awoken_) {
         if (deferAwake_ > 0) {  // a tree is still being built: wake with the rest of it
             deferredAwakes_.push_back(Ref<Behaviour>(b));
@@ -196,7 +197,19 @@ void Engine::QueueStart(Behaviour& b) {
 }
 
 void Engine::RunPendingStarts() {
+    // Those still inactive are tried again, first, only once something was activated: only
+    // an activation can make them due.
     std::vector<Ref<Behaviour>> waiting;
+    if (startsMayWake_) {
+        startsMayWake_ = false;
+        waitingStarts_.insert(waitingStarts_.end(), std::make_move_iterator(pendingStarts_.begin()),
+                              std::make_move_iterator(pendingStarts_.end()));
+        pendingStarts_ = std::move(waitingStarts_);
+        waitingStarts_.clear();
+    } else {
+        waiting = std::move(waitingStarts_);
+        waitingStarts_.clear();
+    }
     // Starts may create behaviours that want their Start too: run until none is left.
     while (!pendingStarts_.empty()) {
         auto batch = std::move(pendingStarts_);
@@ -213,7 +226,7 @@ void Engine::RunPendingStarts() {
             Guard("Start", b, [b] { b->Start(); });
         }
     }
-    pendingStarts_ = std::move(waiting);
+    waitingStarts_ = std::move(waiting);
 }
 
 void Behaviour::set_enabled(bool enabled) {
@@ -263,6 +276,7 @@ void Engine::KillTree(Object& o) {
         }
     }
     o.EndLife();
+    ++hierarchyEpoch_;
 }
 
 void Engine::DestroyImmediate(Object& object) {

@@ -170,8 +170,11 @@ class Engine {
     Random random_;
     TaskScheduler tasks_;
     std::vector<std::unique_ptr<Object>> roots_;
-    std::vector<Behaviour*> behaviours_;  // creation order; dead ones removed at collection
-    std::vector<Ref<Behaviour>> pendingStarts_;
+    std::vector<Behaviour*> behaviours_;         // creation order; dead ones removed at collection
+    std::vector<Ref<Behaviour>> pendingStarts_;  // queued since the last run
+    std::vector<Ref<Behaviour>> waitingStarts_;  // queued, but inactive when last tried
+    bool startsMayWake_ = false;                 // something was activated since then
+    std::uint64_t hierarchyEpoch_ = 1;           // see Object::activeInHierarchy
     std::vector<DelayedCall> delayedCalls_;
     std::mutex postedMutex_;
     std::vector<std::function<void()>> posted_;

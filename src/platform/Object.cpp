@@ -74,6 +74,7 @@ void Object::SetParent(Object* newParent, bool keepWorldPosition) {
     auto& to = newParent ? newParent->children_ : engine_->roots_;
     to.push_back(std::move(owned));
     parent_ = newParent;
+    ++engine_->hierarchyEpoch_;
 
     if (keepWorldPosition) {
         Quat parentRot = parent_ ? parent_->rotation() : Quat::Identity();
@@ -90,16 +91,19 @@ void Object::SetParent(Object* newParent, bool keepWorldPosition) {
 }
 
 bool Object::activeInHierarchy() const {
-    for (const Object* o = this; o; o = o->parent_) {
-        if (!o->activeSelf_ || !o->IsAlive()) return false;
+    const std::uint64_t epoch = engine_->hierarchyEpoch_;
+    if (activeEpoch_ != epoch) {
+        activeCached_ = activeSelf_ && IsAlive() && (!parent_ || parent_->activeInHierarchy());
+        activeEpoch_ = epoch;
     }
-    return true;
+    return activeCached_;
 }
 
 void Object::SetActive(bool active) {
     if (active == activeSelf_) return;
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     activeSelf_ = active;
+    ++engine_->hierarchyEpoch_;
     if (!parentActive || destroyed()) return;
     if (active) {
         engine_->HierarchyActivated(*this);
@@ -113,14 +117,21 @@ Rect Object::ParentRect() const {
 }
 
 Vec2 Object::AnchorReference() const {
-    Rect pr = ParentRect();
+    return AnchorReferenceIn(ParentRect());
+}
+
+Vec2 Object::AnchorReferenceIn(const Rect& pr) const {
     Vec2 a{anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x,
            anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y};
     return pr.min() + pr.size() * a;
 }
 
 Vec3 Object::localPosition() const {
-    Vec2 p = AnchorReference() + anchoredPosition_;
+    return LocalPositionIn(ParentRect());
+}
+
+Vec3 Object::LocalPositionIn(const Rect& parentRect) const {
+    Vec2 p = AnchorReferenceIn(parentRect) + anchoredPosition_;
     return {p.x, p.y, z_};
 }
 
@@ -155,7 +166,10 @@ Vec3 Object::InverseTransformPoint(Vec3 world) const {
 }
 
 Vec2 Object::size() const {
-    Rect pr = ParentRect();
+    return SizeIn(ParentRect());
+}
+
+Vec2 Object::SizeIn(const Rect& pr) const {
     return pr.size() * (anchorMax_ - anchorMin_) + sizeDelta_;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -79,6 +80,10 @@ class Object : public Tracked {
         SetAnchors({0, 0}, {1, 1}, {margin, margin}, {-margin, -margin});
     }
     Rect rect() const;  // local rectangle: (-pivot * size, size)
+    // The same, given the parent's rectangle (empty for a root): a walk down the tree that
+    // knows each parent's rectangle finds every object's in one step.
+    Vec2 SizeIn(const Rect& parentRect) const;
+    Vec3 LocalPositionIn(const Rect& parentRect) const;
     // The world-space corners of the rectangle, lower-left first, counter-clockwise.
     void WorldCorners(Vec3 out[4]) const;
 
@@ -101,6 +106,7 @@ class Object : public Tracked {
 
     Rect ParentRect() const;
     Vec2 AnchorReference() const;  // anchor point of this object inside the parent's rectangle
+    Vec2 AnchorReferenceIn(const Rect& parentRect) const;
     void SizeChanged(Vec2 oldSize);
     Behaviour& Attach(std::unique_ptr<Behaviour> behaviour);
     template <class T>
@@ -112,6 +118,10 @@ class Object : public Tracked {
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool activeSelf_ = true;
+    // activeInHierarchy as of the engine's hierarchy epoch (which every activation,
+    // reparenting or destruction advances): asked every frame for every behaviour.
+    mutable std::uint64_t activeEpoch_ = 0;
+    mutable bool activeCached_ = false;
 
     Vec2 anchoredPosition_{};
     float z_ = 0;

@@ -14,6 +14,11 @@ class Graphic : public Behaviour {
   public:
     Color color{1, 1, 1, 1};
     bool raycastTarget = false;  // takes pointer rays (see PointerInput)
+
+    Graphic() = default;
+
+  protected:
+    explicit Graphic(DrawRole role) : Behaviour(role) {}
 };
 
 enum class FillMethod { None, Horizontal, Vertical, Radial };
@@ -26,7 +31,7 @@ class Image : public Graphic {
     float fillAmount = 1.0f;  // 0..1, for the filled methods
     bool preserveAspect = false;
 
-    Image() { raycastTarget = true; }
+    Image() : Graphic(DrawRole::Image) { raycastTarget = true; }
     explicit Image(std::string spriteName, Color c = {1, 1, 1, 1}) : Image() {
         sprite = std::move(spriteName);
         color = c;
@@ -42,9 +47,9 @@ class Label : public Graphic {
     TextAlign align = TextAlign::Center;
     bool bold = false;
 
-    Label() = default;
+    Label() : Graphic(DrawRole::Label) {}
     explicit Label(std::string t, float size = 48, Color c = {1, 1, 1, 1})
-        : text(std::move(t)), fontSize(size) {
+        : Graphic(DrawRole::Label), text(std::move(t)), fontSize(size) {
         color = c;
     }
 };
@@ -60,6 +65,8 @@ class Slider : public Graphic {
     bool showKnob = true;
     std::vector<std::function<void(float)>> onValueChanged;
 
+    Slider() : Graphic(DrawRole::Slider) {}
+
     float value() const { return value_; }
     void set_value(float v);
 
@@ -71,6 +78,7 @@ class Slider : public Graphic {
 // or not interactable.
 class Button : public Behaviour {
   public:
+    Button() : Behaviour(DrawRole::Button) {}
     std::vector<std::function<void()>> onClick;
     void AddListener(std::function<void()> listener) { onClick.push_back(std::move(listener)); }
     bool interactable() const { return interactable_; }
@@ -96,7 +104,7 @@ class TextInput : public Graphic {
     float fontSize = 40;
     bool focused() const;
 
-    TextInput() { raycastTarget = true; }
+    TextInput() : Graphic(DrawRole::TextInput) { raycastTarget = true; }
     unsigned pointerEvents() const override { return kPointerDown | kPointerUp; }
     void OnPointerDown(const PointerEvent&) override;
     void OnPointerUp(const PointerEvent&) override {}
@@ -105,6 +113,7 @@ class TextInput : public Graphic {
 // Multiplies the alpha of its object's whole subtree; can also let pointer rays through.
 class DisplayGroup : public Behaviour {
   public:
+    DisplayGroup() : Behaviour(DrawRole::Group) {}
     float alpha = 1.0f;
     bool blocksRaycasts = true;
 };

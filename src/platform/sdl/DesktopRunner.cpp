@@ -49,9 +49,11 @@ FontFiles FindFonts() {
     return fonts;
 }
 
-// Fixed frames; drawn on an offscreen surface only when a screenshot is wanted.
+// Fixed frames; drawn on an offscreen surface only when a screenshot is wanted. No draw list
+// is built until then.
 int RunHeadless(eng::Engine& engine, const DesktopSettings& s, const SceneBuilder& buildScene) {
     BuildAll(engine, s, buildScene);
+    engine.SetBuildDrawList(false);
     if (s.screenshotPath.empty()) {
         for (long long frame = 0; !engine.quitRequested() && !(s.frames && frame >= *s.frames);
              ++frame) {
