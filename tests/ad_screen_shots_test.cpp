@@ -21,6 +21,30 @@ TEST_F(AdScreenShots, AnInterstitialOverTheRound) {
     EXPECT_TRUE(Shows(list, "INTERSTITIAL"));
 }
 
+TEST_F(AdScreenShots, AnInterstitialOnceItsCountdownIsOver) {
+    WaitForNetworks();
+    StartRound();
+    ASSERT_EQ(ShownNetwork(), Network::A);
+    ASSERT_TRUE(StepUntil([&] { return topAd()->countdownDone(); }, 60 * 6));
+    engine.StepFrames(2);
+    eng::DrawList list = Shoot("ad_interstitial_closable");
+    EXPECT_TRUE(Shows(list, "CLOSE"));
+    EXPECT_TRUE(Shows(list, "You can close the ad"));
+}
+
+TEST_F(AdScreenShots, TheRewardedAdOverTheEndScreenOnceEarned) {
+    WaitForNetworks();
+    EndRound();
+    player->Click(ads().sliderScript->gameObject());
+    app::PlayOut(engine, *player);
+    player->Click(ads().rewardPopUp->claimButton->gameObject());
+    app::PlayOut(engine, *player);
+    ASSERT_TRUE(StepUntil([&] { return topAd() && topAd()->rewardEarned(); }, 60 * 7));
+    engine.StepFrames(2);
+    eng::DrawList list = Shoot("ad_rewarded_earned");
+    EXPECT_TRUE(Shows(list, "Reward earned"));
+}
+
 TEST_F(AdScreenShots, TheBannerInPlay) {
     WaitForNetworks();
     ASSERT_TRUE(StepUntil([&] { return !house().banners().empty(); }, 60 * 10));

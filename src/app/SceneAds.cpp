@@ -112,6 +112,7 @@ void BuildAds(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options)
     }
     if (!options.ads) return;
     eng::ads::HouseAdSettings settings = *options.ads;
+    settings.showUnitId = options.debug;
     // A failure setting kept in the preferences store adds to the command line's.
     std::string stored = engine.prefs().GetString("adsFault");
     if (std::string error = eng::ads::ParseFaults(stored, settings); !error.empty()) {

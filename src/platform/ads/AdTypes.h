@@ -32,6 +32,8 @@ struct HouseAdSettings {
     double countdownSeconds = 5;
     // A full-screen ad takes the application's focus while it is in front, as on a phone.
     bool focusEvents = true;
+    // The ad unit id printed on each ad: a developer's aid, never shown to players.
+    bool showUnitId = false;
 
     Faults& of(Network n) { return faults[static_cast<std::size_t>(n)]; }
     const Faults& of(Network n) const { return faults[static_cast<std::size_t>(n)]; }

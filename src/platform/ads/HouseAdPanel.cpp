@@ -10,7 +10,7 @@ namespace eng::ads {
 
 namespace {
 
-constexpr Color kShade = Color::Rgb(12, 14, 26, 0.97f);
+constexpr Color kShade = Color::Rgb(12, 14, 26);  // opaque: nothing of the game shows
 constexpr Color kCard = Color::Rgb(255, 255, 255);
 constexpr Color kWhite = Color::Rgb(240, 244, 255);
 constexpr std::array<Color, 3> kPieceColors{Color::Rgb(255, 150, 60), Color::Rgb(90, 200, 120),
@@ -76,7 +76,8 @@ void HouseAdPanel::Build() {
     creative_->AddListener([this] {
         if (events_.clicked) events_.clicked();
     });
-    Text(Place(root, "Unit", {0.5f, 0}, {0, 560}, {1000, 60}), setup_.unitId, 34, kPale);
+    if (setup_.showUnitId)
+        Text(Place(root, "Unit", {0.5f, 0}, {0, 560}, {1000, 60}), setup_.unitId, 34, kPale);
     countdown_ = Ref<Label>(
         Text(Place(root, "Countdown", {0.5f, 0}, {0, 430}, {1000, 90}), "", 56, kTitle, true));
     Object& close = Place(root, "Close", {0.5f, 0}, {0, 250}, {440, 140});
@@ -145,6 +146,7 @@ void HouseAdPanel::RefreshCountdown() {
             countdownDone() ? "You can close the ad" : "Close in " + std::to_string(seconds);
     }
     close_->set_interactable(closable());
+    close_->gameObject().SetActive(closable());
 }
 
 void HouseAdPanel::Close() {

@@ -10,9 +10,10 @@ namespace eng::ads {
 
 // One full-screen house advertisement in front of the game: it names the network and the
 // format, counts down in real time and has a close control. An interstitial can be closed
-// once its countdown is over; a rewarded format can be closed at any time, and earns its
-// reward when the countdown finishes. The panel covers the canvas and takes every pointer
-// ray, so the game behind it cannot be touched.
+// once its countdown is over, and its close control appears only then; a rewarded format
+// can be closed at any time, and earns its reward when the countdown finishes. The panel
+// hides the whole canvas and takes every pointer ray, so the game behind it can be neither
+// seen nor touched.
 class HouseAdPanel : public Behaviour {
   public:
     struct Setup {
@@ -21,6 +22,7 @@ class HouseAdPanel : public Behaviour {
         std::string unitId;
         double countdownSeconds = 5;
         bool focusEvents = true;
+        bool showUnitId = false;
     };
 
     HouseAdPanel(Setup setup, AdBackend::ShowEvents events);

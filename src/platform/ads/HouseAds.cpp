@@ -106,8 +106,8 @@ void HouseAds::Show(int ticket, ShowEvents events) {
         });
         return;
     }
-    HouseAdPanel::Setup setup{it->second.network, it->second.format, it->second.unitId,
-                              settings.countdownSeconds, settings.focusEvents};
+    HouseAdPanel::Setup setup{it->second.network,        it->second.format,    it->second.unitId,
+                              settings.countdownSeconds, settings.focusEvents, settings.showUnitId};
     ads_.erase(it);
     Object& panel = engine().CreateObject("HouseAd", &Layer("Panels"));
     panel.Stretch();
