@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "engine_test_util.h"
+#include "platform/DurableStorage.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -91,6 +94,183 @@ TEST(Prefs, ATickWritesOnlyOnceTheChangeHasSettled) {
     EXPECT_EQ(readBack(), 1);
 }
 
+// Waits until the writer has finished what it was handed.
+void WaitForWriter(eng::Prefs& prefs) {
+    while (prefs.progress().written < prefs.progress().posted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A storage in memory whose writes (and the check at opening) fail with a given reason while
+// one is set.
+class FlakyStorage : public eng::DurableStorage {
+  public:
+    void FailWith(std::string why) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::move(why);
+    }
+    std::string stored() {
+        std::lock_guard lock(mutex_);
+        return stored_;
+    }
+    int writes() {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+
+    std::string name() const override { return "flaky"; }
+    bool Check(const std::string&, std::string& why) override {
+        std::lock_guard lock(mutex_);
+        why = failure_;
+        return failure_.empty();
+    }
+    ReadResult Read() override { return {}; }
+    bool Write(const std::string& contents, std::string& why) override {
+        std::lock_guard lock(mutex_);
+        ++writes_;
+        if (!failure_.empty()) {
+            why = failure_;
+            return false;
+        }
+        stored_ = contents;
+        return true;
+    }
+    std::optional<std::string> MoveAside(std::string& why) override {
+        why = "not supported";
+        return std::nullopt;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::string failure_;
+    std::string stored_;
+    int writes_ = 0;
+};
+
+// The log of one test, kept apart from the engine's.
+struct QuietLog {
+    QuietLog() {
+        log.SetEcho(false);
+        eng::Logger::Install(&log);
+    }
+    ~QuietLog() { eng::Logger::Install(nullptr); }
+    int Warnings(const std::string& part) const {
+        int n = 0;
+        for (const auto& e : log.entries()) {
+            n += e.level == eng::LogLevel::Warning && e.text.find(part) != std::string::npos;
+        }
+        return n;
+    }
+    eng::Logger log;
+};
+
+// Under a stream of changes a frame apart, each change is handed to the writer no later than
+// the write delay (and a frame) after it was made, by the caller's clock.
+TEST(Prefs, AChangeIsHandedOverWithinTheWriteDelayWhileChangesKeepComing) {
+    auto owned = std::make_unique<FlakyStorage>();
+    FlakyStorage& storage = *owned;
+    eng::Prefs prefs;
+    ASSERT_TRUE(prefs.Open(std::move(owned)));
+    const auto start = Clock::now();
+    const auto frame = std::chrono::milliseconds(16);
+    int oldestUnwritten = 0;  // the frame of the oldest change not yet in a written snapshot
+    for (int f = 0; f < 200; ++f) {
+        const auto now = start + f * frame;
+        prefs.SetInt("frame", f);
+        prefs.Tick(now);
+        WaitForWriter(prefs);
+        auto written = eng::Prefs::Parse(storage.stored());
+        if (written && written->count("frame")) {
+            oldestUnwritten = std::get<int>(written->at("frame")) + 1;
+        }
+        EXPECT_LE(now - (start + oldestUnwritten * frame), eng::Prefs::kWriteDelay + frame)
+            << "frame " << f;
+    }
+    EXPECT_GE(storage.writes(), 5);
+}
+
+// A write that fails keeps the store unsaved, is tried again after a growing delay, and each
+// kind of failure is logged once until a write succeeds.
+TEST(Prefs, AFailedWriteIsKeptAndTriedAgainLaterWithOneLogLinePerKind) {
+    QuietLog quiet;
+    auto owned = std::make_unique<FlakyStorage>();
+    FlakyStorage& storage = *owned;
+    eng::Prefs prefs;
+    ASSERT_TRUE(prefs.Open(std::move(owned)));
+    storage.FailWith("No space left on device");
+    const auto t0 = Clock::now();
+    auto tickAt = [&](int ms) {
+        prefs.Tick(t0 + std::chrono::milliseconds(ms));
+        WaitForWriter(prefs);
+    };
+    prefs.SetInt("bestScore", 7);
+    tickAt(0);
+    tickAt(500);  // settled: handed over, and it fails
+    tickAt(510);  // the failure is seen; the next try is a second away
+    EXPECT_TRUE(prefs.unsaved());
+    EXPECT_EQ(prefs.lastError(), "No space left on device");
+    EXPECT_EQ(quiet.Warnings("No space left on device"), 1);
+    const int afterFirst = storage.writes();
+    for (int ms = 520; ms < 1510; ms += 100) tickAt(ms);
+    EXPECT_EQ(storage.writes(), afterFirst) << "tried again before the delay";
+    tickAt(1510);  // fails again: no new line; the delay doubles
+    tickAt(2020);
+    EXPECT_EQ(storage.writes(), afterFirst + 1);
+    for (int ms = 2030; ms < 4020; ms += 100) tickAt(ms);
+    EXPECT_EQ(storage.writes(), afterFirst + 1) << "the delay did not grow";
+    storage.FailWith("Permission denied");
+    tickAt(4020);
+    tickAt(4030);
+    EXPECT_EQ(storage.writes(), afterFirst + 2);
+    EXPECT_EQ(quiet.Warnings("No space left on device"), 1);
+    EXPECT_EQ(quiet.Warnings("Permission denied"), 1);
+    storage.FailWith("");
+    tickAt(8030);
+    tickAt(8040);
+    EXPECT_FALSE(prefs.unsaved());
+    EXPECT_EQ(prefs.lastError(), "");
+    EXPECT_EQ(std::get<int>(eng::Prefs::Parse(storage.stored())->at("bestScore")), 7);
+    EXPECT_TRUE(quiet.log.Contains("Preferences written to flaky"));
+    // After a success the same kind of failure is news again.
+    storage.FailWith("No space left on device");
+    prefs.SetInt("bestScore", 8);
+    tickAt(9000);
+    tickAt(9500);
+    tickAt(9510);
+    EXPECT_EQ(quiet.Warnings("No space left on device"), 2);
+}
+
+TEST(Prefs, SaveSaysWhetherTheValuesReachedTheStorage) {
+    QuietLog quiet;
+    auto owned = std::make_unique<FlakyStorage>();
+    FlakyStorage& storage = *owned;
+    eng::Prefs prefs;
+    ASSERT_TRUE(prefs.Open(std::move(owned)));
+    prefs.SetInt("keys", 3);
+    storage.FailWith("Read-only file system");
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_TRUE(prefs.unsaved());
+    EXPECT_EQ(prefs.lastError(), "Read-only file system");
+    storage.FailWith("");
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_FALSE(prefs.unsaved());
+}
+
+// A store that cannot be written is said once at opening; the game plays on from memory and
+// the same failure later is not said again.
+TEST(Prefs, AStorageThatCannotBeWrittenIsSaidOnceAtOpening) {
+    QuietLog quiet;
+    auto owned = std::make_unique<FlakyStorage>();
+    owned->FailWith("Read-only file system");
+    eng::Prefs prefs;
+    EXPECT_FALSE(prefs.Open(std::move(owned)));
+    EXPECT_EQ(quiet.Warnings("Read-only file system"), 1);
+    prefs.SetInt("rotationsLeft", 5);
+    EXPECT_EQ(prefs.GetInt("rotationsLeft"), 5);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(quiet.Warnings("Read-only file system"), 1);
+}
+
 TEST(Prefs, SettingTheValueAKeyAlreadyHoldsChangesNothingToWrite) {
     TempDir dir;
     eng::Prefs prefs;
@@ -159,13 +339,34 @@ TEST(Prefs, TheEngineWritesAtFocusLossAndAtQuit) {
     EXPECT_EQ(stored("quit"), 2);
 }
 
-long long NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-        .count();
+// What a killed writer noted: the value in each snapshot handed over, by generation, and the
+// last generation the writer had finished.
+struct WriterProgress {
+    std::map<unsigned long long, int> postedValue;
+    unsigned long long written = 0;
+};
+
+WriterProgress ReadProgress(const fs::path& file) {
+    WriterProgress p;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string what;
+        unsigned long long generation = 0;
+        int value = 0;
+        fields >> what >> generation;
+        if (what == "posted" && fields >> value) {
+            p.postedValue[generation] = value;
+        } else if (what == "written" && fields) {
+            p.written = generation;
+        }  // a line cut by the kill is left out
+    }
+    return p;
 }
 
-// A writer killed at random moments: the file always parses, and holds a value no older
-// than a second before the kill.
+// A writer killed at random moments: the file always parses, holds one consistent snapshot,
+// and never loses a write the writer had finished. (How soon a change is handed over is
+// checked above, on the caller's clock.)
 TEST(Prefs, SurvivesAWriterKilledWhileWriting) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
@@ -179,33 +380,19 @@ TEST(Prefs, SurvivesAWriterKilledWhileWriting) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1200 + 170 * round));
         kill(child, SIGKILL);
-        long long killedAt = NowMs();
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        // Moments at which values were set, every tenth value.
-        std::vector<std::pair<int, long long>> setAt;
-        std::ifstream progress(dir.path() / "progress");
-        int value = 0;
-        long long ms = 0;
-        while (progress >> value >> ms) setAt.emplace_back(value, ms);
-        ASSERT_FALSE(setAt.empty());
-
+        const WriterProgress progress = ReadProgress(dir.path() / "progress");
+        ASSERT_GT(progress.written, 0u) << "no write finished in more than a second";
         auto parsed = eng::Prefs::Parse(ReadFile(dir.path() / "prefs.json"));
         ASSERT_TRUE(parsed.has_value());
         int stored = std::get<int>(parsed->at("counter"));
         EXPECT_EQ(std::get<std::string>(parsed->at("text")), "value " + std::to_string(stored));
         EXPECT_FLOAT_EQ(std::get<float>(parsed->at("half")), stored * 0.5f);
-        EXPECT_LE(stored, setAt.back().first + 10);
-        // The stored value was set no earlier than the last record at or below it.
-        long long storedNoEarlierThan = 0;
-        for (const auto& [v, t] : setAt) {
-            if (v <= stored) storedNoEarlierThan = t;
-        }
-        ASSERT_GT(storedNoEarlierThan, 0) << "nothing written in the first ten values";
-        // A second, and a little for the scheduler of a loaded test machine.
-        EXPECT_LE(killedAt - storedNoEarlierThan, 1250);
+        ASSERT_TRUE(progress.postedValue.count(progress.written));
+        EXPECT_GE(stored, progress.postedValue.at(progress.written));
     }
 }
 

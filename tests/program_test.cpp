@@ -3,6 +3,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -92,6 +94,26 @@ TEST(Program, AutoplayPlaysOfflineWhenEveryFetchFails) {
     EXPECT_GE(CountStarting(log, "error Failed to retrieve player score"), 4);
     EXPECT_GE(CountStarting(log, "info Playing Round"), 1);
     EXPECT_GE(CountStarting(log, "info Adhesion with "), 20);
+}
+
+// A data directory that cannot be used: said once at start-up, the game plays on in memory,
+// and the final save that fails makes the exit status say so, with the reason.
+TEST(Program, AnUnusableDataDirectoryIsSaidOnceAndTheLostSaveEndsNonZero) {
+    ScratchDir dir;
+    { std::ofstream notADirectory(dir / "data"); }
+    int status = RunGame(dir, {"--headless", "--autoplay", "--seed", "3", "--frames", "2400",
+                               "--data-dir", dir / "data", "--log", dir / "log.txt"});
+    EXPECT_EQ(status, 1);
+    auto err = ReadLines(dir / "stderr.txt");
+    const std::string reason = std::strerror(ENOTDIR);
+    int naming = 0;
+    for (const auto& line : err) naming += line.find(reason) != std::string::npos;
+    EXPECT_EQ(CountStarting(err, "warning Preferences cannot be saved to " + (dir / "data")), 1);
+    EXPECT_EQ(CountStarting(err, "blockpuzzle: the game could not be saved: "), 1);
+    EXPECT_EQ(naming, 2) << "the reason, once at start-up and once at the end";
+    auto log = ReadLines(dir / "log.txt");
+    EXPECT_GE(CountStarting(log, "info Playing Round"), 1);
+    EXPECT_GE(CountStarting(log, "info Adhesion with "), 10);
 }
 
 TEST(Program, WithoutADisplayTheWindowedGameSaysSoAndStops) {

@@ -77,10 +77,12 @@ int main(int argc, char** argv) {
     }
     if (options.seed) engine.random().Seed(*options.seed);
     std::string dataDir = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
-    engine.prefs().Open(dataDir);
-    engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(dataDir));
+    // A data directory that cannot be written has been said once, by the store; the game then
+    // plays on in memory, and only the store goes on trying to write.
+    const bool storable = engine.prefs().Open(dataDir);
+    if (storable) engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(dataDir));
     engine.SetServices(eng::services::OpenDefaultServices(
-        dataDir, options.servicesFault,
+        storable ? dataDir : std::string(), options.servicesFault,
         [&engine](std::function<void()> work) { engine.Post(std::move(work)); },
         options.leaderboard, [] { return std::make_unique<eng::curl::CurlTransport>(); }));
 
@@ -92,5 +94,10 @@ int main(int argc, char** argv) {
     int status = RunHeadless(engine, options);
 #endif
     engine.Quit();
+    if (engine.prefs().unsaved()) {
+        std::fprintf(stderr, "blockpuzzle: the game could not be saved: %s\n",
+                     engine.prefs().lastError().c_str());
+        return status != 0 ? status : 1;
+    }
     return status;
 }

@@ -1,27 +1,47 @@
 #pragma once
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <string_view>
 
-// Files that survive a killed process: written whole or not at all, and a damaged one kept
-// beside its place rather than lost. Blocking: the stores call these off the main thread or
-// at start-up.
-namespace eng::durable {
+#include "platform/DurableStorage.h"
 
-enum class ReadResult { Missing, Unreadable, Read };
+namespace eng {
 
-// Reads the whole file into `text`, after removing the temporary file a write cut short by a
-// kill may have left.
-ReadResult ReadWhole(const std::filesystem::path& file, std::string& text);
+// A store's text in one file. A write goes to "<file>.tmp", is synced, renamed over the file,
+// and the directory is synced. A read takes only a regular file of at most `maxBytes` (a FIFO,
+// a device or a huge file in its place counts as damaged), after removing the temporary file
+// a write cut short by a kill may have left. A damaged file is renamed to
+// "<file>.damaged-<local time>[-n]".
+class DurableFile : public DurableStorage {
+  public:
+    static constexpr std::size_t kMaxBytes = 4 << 20;
 
-// Writes to "<file>.tmp", syncs it, renames it over the file and syncs the directory. On
-// failure answers false and names the path that could not be written in `failed`.
-bool WriteAtomically(const std::filesystem::path& file, const std::string& contents,
-                     std::filesystem::path& failed);
+    explicit DurableFile(std::filesystem::path file, std::size_t maxBytes = kMaxBytes);
 
-// Renames the file to "<file>.damaged-<local time>[-n]". Answers the new path, or nothing
-// with the reason in `error`.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
-                                               std::string& error);
+    const std::filesystem::path& path() const { return file_; }
+    std::string name() const override { return file_.string(); }
+    bool Check(const std::string& sample, std::string& why) override;
+    ReadResult Read() override;
+    bool Write(const std::string& contents, std::string& why) override;
+    std::optional<std::string> MoveAside(std::string& why) override;
 
-}  // namespace eng::durable
+    // Writes all of `data` to `fd` through `write`, going on after an interrupted or short
+    // write. False with the reason otherwise. (The write call is a parameter for tests.)
+    using WriteCall = ssize_t (*)(int, const void*, std::size_t);
+    static bool WriteAll(int fd, std::string_view data, std::string& why,
+                         WriteCall write = &::write);
+
+  private:
+    bool PrepareDirectory(std::string& why) const;
+    bool WriteTemporary(const std::string& contents, std::string& why) const;
+
+    std::filesystem::path file_;
+    std::filesystem::path tmp_;
+    std::size_t maxBytes_;
+};
+
+}  // namespace eng

@@ -1,6 +1,8 @@
 #include "platform/Prefs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/DurableFile.h"
@@ -11,11 +13,36 @@ namespace eng {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+namespace {
+
+// A stored number as the store's type, or nothing when it does not fit that type.
+std::optional<Prefs::Value> IntOf(const json& v) {
+    if (!v.is_number_integer()) return std::nullopt;
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+        return static_cast<int>(u);
+    }
+    auto i = v.get<std::int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(i);
+}
+
+std::optional<Prefs::Value> FloatOf(const json& v) {
+    if (!v.is_number()) return std::nullopt;
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(d);
+}
+
+}  // namespace
+
 Prefs::Prefs() = default;
 
 Prefs::~Prefs() {
     if (writer_.joinable()) {
-        if (dirty_) PostSnapshot();
+        if (unsaved()) PostSnapshot();
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
@@ -25,7 +52,8 @@ Prefs::~Prefs() {
     }
 }
 
-std::optional<std::map<std::string, Prefs::Value>> Prefs::Parse(const std::string& text) {
+std::optional<std::map<std::string, Prefs::Value>> Prefs::Parse(const std::string& text,
+                                                                std::vector<std::string>* dropped) {
     json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     std::map<std::string, Value> out;
@@ -34,14 +62,20 @@ std::optional<std::map<std::string, Prefs::Value>> Prefs::Parse(const std::strin
         auto only = entry.begin();
         const std::string& type = only.key();
         const json& v = only.value();
+        std::optional<Value> value;
         if (type == "int" && v.is_number_integer()) {
-            out[key] = static_cast<int>(v.get<long long>());
+            value = IntOf(v);
         } else if (type == "float" && v.is_number()) {
-            out[key] = v.get<float>();
+            value = FloatOf(v);
         } else if (type == "text" && v.is_string()) {
-            out[key] = v.get<std::string>();
+            value = v.get<std::string>();
         } else {
             return std::nullopt;
+        }
+        if (value) {
+            out[key] = std::move(*value);
+        } else if (dropped) {
+            dropped->push_back(key);
         }
     }
     return out;
@@ -58,67 +92,109 @@ std::string Prefs::Serialize() const {
             doc[key] = {{"text", std::get<std::string>(value)}};
         }
     }
-    return doc.dump(2) + "\n";
+    // A text that is not UTF-8 must not stop the write.
+    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 void Prefs::MoveAside(const std::string& why) {
     std::string error;
-    if (auto aside = durable::MoveAside(file_, error)) {
-        Log::Warning("Preferences file " + file_.string() + " " + why + "; kept as " +
-                     aside->string() + "; starting from defaults");
+    const std::string what = "Preferences file " + storage_->name() + " " + why;
+    if (auto aside = storage_->MoveAside(error)) {
+        Log::Warning(what + "; kept as " + *aside + "; starting from defaults");
     } else {
-        Log::Warning("Preferences file " + file_.string() + " " + why +
-                     "; it could not be moved aside (" + error + "); starting from defaults");
+        Log::Warning(what + "; it could not be moved aside (" + error +
+                     "); starting from defaults");
+    }
+}
+
+void Prefs::Load() {
+    values_.clear();
+    DurableStorage::ReadResult read = storage_->Read();
+    switch (read.status) {
+        case DurableStorage::Status::Missing:
+            return;
+        case DurableStorage::Status::Damaged:
+            MoveAside(read.why);
+            return;
+        case DurableStorage::Status::Read:
+            break;
+    }
+    std::vector<std::string> dropped;
+    if (auto parsed = Parse(read.text, &dropped)) {
+        values_ = std::move(*parsed);
+        for (const auto& key : dropped) {
+            Log::Warning("Preferences: the stored \"" + key +
+                         "\" does not fit its type; using its default");
+        }
+    } else {
+        MoveAside("is damaged");
     }
 }
 
 bool Prefs::Open(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        Log::Warning("Cannot use data directory " + dir.string() + ": " + ec.message());
-        return false;
-    }
-    file_ = dir / "prefs.json";
-    values_.clear();
-    std::string text;
-    switch (durable::ReadWhole(file_, text)) {
-        case durable::ReadResult::Missing:
-            break;
-        case durable::ReadResult::Unreadable:
-            MoveAside("is unreadable");
-            break;
-        case durable::ReadResult::Read:
-            if (auto parsed = Parse(text)) {
-                values_ = std::move(*parsed);
-            } else {
-                MoveAside("is damaged");
-            }
-            break;
+    return Open(std::make_unique<DurableFile>(dir / "prefs.json"));
+}
+
+bool Prefs::Open(std::unique_ptr<DurableStorage> storage) {
+    storage_ = std::move(storage);
+    Load();
+    change_ = postedChange_ = savedChange_ = 0;
+    std::string why;
+    const bool usable = storage_->Check(Serialize(), why);
+    if (!usable) {
+        lastError_ = loggedError_ = why;
+        Log::Warning("Preferences cannot be saved to " + storage_->name() + " (" + why +
+                     "); the game goes on without saving");
     }
     if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
-    return true;
+    return usable;
+}
+
+template <class T>
+const T* Prefs::Find(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : std::get_if<T>(&it->second);
 }
 
 int Prefs::GetInt(const std::string& key, int fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    if (auto* i = std::get_if<int>(&it->second)) return *i;
-    return fallback;
+    const int* i = Find<int>(key);
+    return i ? *i : fallback;
 }
 
 float Prefs::GetFloat(const std::string& key, float fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    if (auto* f = std::get_if<float>(&it->second)) return *f;
-    return fallback;
+    const float* f = Find<float>(key);
+    return f ? *f : fallback;
 }
 
 std::string Prefs::GetString(const std::string& key, const std::string& fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
-    return fallback;
+    const std::string* s = Find<std::string>(key);
+    return s ? *s : fallback;
+}
+
+void Prefs::LogOutOfRange(const std::string& key, const std::string& value,
+                          const std::string& fallback) {
+    Log::Warning("Preferences: the stored \"" + key + "\" " + value +
+                 " is outside its range; using " + fallback);
+}
+
+int Prefs::GetInt(const std::string& key, int fallback, int min, int max) const {
+    const int* i = Find<int>(key);
+    if (!i) return fallback;
+    if (*i < min || *i > max) {
+        LogOutOfRange(key, std::to_string(*i), std::to_string(fallback));
+        return fallback;
+    }
+    return *i;
+}
+
+float Prefs::GetFloat(const std::string& key, float fallback, float min, float max) const {
+    const float* f = Find<float>(key);
+    if (!f) return fallback;
+    if (!(*f >= min && *f <= max)) {  // NaN is outside every range
+        LogOutOfRange(key, std::to_string(*f), std::to_string(fallback));
+        return fallback;
+    }
+    return *f;
 }
 
 void Prefs::Set(const std::string& key, Value value) {
@@ -126,67 +202,105 @@ void Prefs::Set(const std::string& key, Value value) {
     auto it = values_.find(key);
     if (it != values_.end() && it->second == value) return;
     values_[key] = std::move(value);
-    MarkDirty();
+    MarkChanged();
 }
 
 void Prefs::DeleteKey(const std::string& key) {
-    if (values_.erase(key)) MarkDirty();
+    if (values_.erase(key)) MarkChanged();
 }
 
 void Prefs::DeleteAll() {
     values_.clear();
-    MarkDirty();
+    MarkChanged();
 }
 
-void Prefs::MarkDirty() {
-    if (!dirty_) dirtySince_ = Clock::now();
-    dirty_ = true;
+void Prefs::MarkChanged() {
+    ++change_;
+}
+
+// ---- writing ----
+
+bool Prefs::WriteInFlight() {
+    std::lock_guard lock(mutex_);
+    return done_ < posted_;
 }
 
 void Prefs::Tick(Clock::time_point now) {
-    if (dirty_ && now - dirtySince_ >= kWriteDelay) PostSnapshot();
-    LogWriteErrors();
-}
-
-void Prefs::ReportWriteError(std::string text) {
-    std::lock_guard lock(mutex_);
-    writeErrors_.push_back(std::move(text));
-}
-
-void Prefs::LogWriteErrors() {
-    std::vector<std::string> errors;
-    {
-        std::lock_guard lock(mutex_);
-        errors.swap(writeErrors_);
-    }
-    for (const auto& e : errors) Log::Warning(e);  // the log belongs to the main thread
+    TakeOutcomes(now);
+    if (postedChange_ == change_) return;
+    if (!changedSince_) changedSince_ = now;  // the clock is the caller's (the engine's)
+    if (now - *changedSince_ < kWriteDelay || now < retryAt_ || WriteInFlight()) return;
+    PostSnapshot();
 }
 
 void Prefs::Flush() {
-    if (dirty_) PostSnapshot();
+    if (postedChange_ != change_) PostSnapshot();
 }
 
 void Prefs::PostSnapshot() {
-    dirty_ = false;
-    if (file_.empty()) return;
+    postedChange_ = change_;
+    changedSince_.reset();
+    if (!storage_) {  // a store that was never opened lives in memory only
+        savedChange_ = change_;
+        return;
+    }
     std::string snapshot = Serialize();
     {
         std::lock_guard lock(mutex_);
-        pending_ = std::move(snapshot);
+        pending_ = Snapshot{change_, std::move(snapshot)};
         ++posted_;
     }
     wake_.notify_all();
 }
 
-void Prefs::Save() {
-    PostSnapshot();
-    if (file_.empty()) return;
+bool Prefs::Save() {
+    if (unsaved()) PostSnapshot();
+    if (!storage_) return true;
     {
         std::unique_lock lock(mutex_);
-        std::uint64_t target = posted_;
+        const std::uint64_t target = posted_;
         written_.wait(lock, [&] { return done_ >= target; });
     }
-    LogWriteErrors();
+    TakeOutcomes(Clock::now());
+    return !unsaved();
+}
+
+Prefs::Progress Prefs::progress() {
+    std::lock_guard lock(mutex_);
+    return {posted_, done_};
+}
+
+void Prefs::TakeOutcomes(Clock::time_point now) {
+    std::vector<WriteOutcome> outcomes;
+    {
+        std::lock_guard lock(mutex_);
+        outcomes.swap(outcomes_);
+    }
+    for (const WriteOutcome& o : outcomes) {
+        if (o.ok) {
+            savedChange_ = std::max(savedChange_, o.change);
+            if (!loggedError_.empty()) Log::Info("Preferences written to " + storage_->name());
+            lastError_.clear();
+            loggedError_.clear();
+            retryDelay_ = std::chrono::milliseconds{0};
+            retryAt_ = {};
+        } else {
+            NoteFailure(o.why, now);
+        }
+    }
+}
+
+// The log is the main thread's, and a disk that stays full would otherwise fill it: each
+// kind of failure is said once, until a write succeeds again.
+void Prefs::NoteFailure(const std::string& why, Clock::time_point now) {
+    lastError_ = why;
+    if (why != loggedError_) {
+        Log::Warning("Cannot write preferences: " + why + "; trying again later");
+        loggedError_ = why;
+    }
+    retryDelay_ = std::clamp(retryDelay_ * 2, kFirstRetryDelay, kLongestRetryDelay);
+    retryAt_ = now + retryDelay_;
+    postedChange_ = savedChange_;  // to be handed over again once the delay is over
 }
 
 void Prefs::WriterLoop() {
@@ -194,24 +308,19 @@ void Prefs::WriterLoop() {
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || pending_.has_value(); });
         if (pending_) {
-            std::string contents = std::move(*pending_);
+            Snapshot snapshot = std::move(*pending_);
             pending_.reset();
-            std::uint64_t generation = posted_;
+            const std::uint64_t generation = posted_;
             lock.unlock();
-            WriteFile(contents);
+            WriteOutcome outcome{snapshot.change, false, {}};
+            outcome.ok = storage_->Write(snapshot.contents, outcome.why);
             lock.lock();
+            outcomes_.push_back(std::move(outcome));
             done_ = generation;
             written_.notify_all();
             continue;
         }
         if (stop_) return;
-    }
-}
-
-void Prefs::WriteFile(const std::string& contents) {
-    fs::path failed;
-    if (!durable::WriteAtomically(file_, contents, failed)) {
-        ReportWriteError("Cannot write preferences to " + failed.string());
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,32 +14,42 @@
 
 namespace eng {
 
+class DurableStorage;
+
 // The preferences store: text keys to integers, floats and texts, kept in prefs.json in the
 // data directory as one JSON object whose members name their type:
 //   {"bestScore": {"int": 120}, "Score": {"text": "..."}, "maxGauge": {"float": 1500.0}}
-// Durable: written atomically (temporary file, fsync, rename) shortly after a change, at
-// focus loss, on Save and at quit, so a killed process loses at most the last second and
-// never leaves a damaged file. The file is written by a background thread; game code only
-// ever touches the in-memory map on the main thread.
+// Durable: written atomically shortly after a change, at focus loss, on Save and at quit, so a
+// killed process loses at most the last second and never leaves a damaged file. The file is
+// written by a background thread; game code only ever touches the in-memory map on the main
+// thread. A write that fails leaves the store unsaved and is tried again after a growing
+// delay; the game plays on from memory meanwhile.
 class Prefs {
   public:
     using Value = std::variant<int, float, std::string>;
     using Clock = std::chrono::system_clock;
     static constexpr std::chrono::milliseconds kWriteDelay{500};
+    static constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
+    static constexpr std::chrono::milliseconds kLongestRetryDelay{60000};
 
     Prefs();
     ~Prefs();
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
 
-    // Loads dir/prefs.json (creating dir). A damaged or unreadable file is moved aside and
-    // the store starts empty. Returns false when the directory cannot be used.
+    // Loads dir/prefs.json. A damaged or unreadable file is moved aside and the store starts
+    // empty. Returns false, after saying why in the log, when the store cannot be written
+    // there; it then keeps its values in memory and goes on trying.
     bool Open(const std::filesystem::path& dir);
-    const std::filesystem::path& file() const { return file_; }
+    bool Open(std::unique_ptr<DurableStorage> storage);  // the same, on any storage
 
     int GetInt(const std::string& key, int fallback = 0) const;
     float GetFloat(const std::string& key, float fallback = 0) const;
     std::string GetString(const std::string& key, const std::string& fallback = "") const;
+    // Reads of a key with a range: a stored value outside [min, max] (or a NaN) is logged and
+    // the fallback answered.
+    int GetInt(const std::string& key, int fallback, int min, int max) const;
+    float GetFloat(const std::string& key, float fallback, float min, float max) const;
     void SetInt(const std::string& key, int value) { Set(key, value); }
     void SetFloat(const std::string& key, float value) { Set(key, value); }
     void SetString(const std::string& key, const std::string& value) { Set(key, value); }
@@ -45,38 +57,70 @@ class Prefs {
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
-    void Save();                             // written and on disk before it returns
-    void Flush();                            // written soon, in the background, if anything changed
-    void Tick(Clock::time_point now);        // called every frame: writes once changes settle
-    bool unsaved() const { return dirty_; }  // changed since the last write was handed over
+    // Written and on disk before it returns; false when it could not be (see lastError).
+    bool Save();
+    void Flush();                      // written soon, in the background, if anything changed
+    void Tick(Clock::time_point now);  // called every frame: writes once changes settle
+    bool unsaved() const { return savedChange_ != change_; }     // changes not yet on disk
+    const std::string& lastError() const { return lastError_; }  // why the last write failed
 
-    // The stored form, and back (exposed for tests).
+    // How far the writer has come: snapshots handed to it, and those it has finished.
+    struct Progress {
+        std::uint64_t posted = 0;
+        std::uint64_t written = 0;
+    };
+    Progress progress();
+
+    // The stored form, and back (exposed for tests). Parse leaves out, and names in
+    // `dropped`, members whose number does not fit their type.
     std::string Serialize() const;
-    static std::optional<std::map<std::string, Value>> Parse(const std::string& text);
+    static std::optional<std::map<std::string, Value>> Parse(
+        const std::string& text, std::vector<std::string>* dropped = nullptr);
 
   private:
+    struct Snapshot {
+        std::uint64_t change = 0;  // the change it holds
+        std::string contents;
+    };
+    struct WriteOutcome {
+        std::uint64_t change = 0;
+        bool ok = false;
+        std::string why;
+    };
+
+    template <class T>
+    const T* Find(const std::string& key) const;
+    static void LogOutOfRange(const std::string& key, const std::string& value,
+                              const std::string& fallback);
     void Set(const std::string& key, Value value);
-    void MarkDirty();
+    void MarkChanged();
+    void Load();
+    void MoveAside(const std::string& why);
+    bool WriteInFlight();
     void PostSnapshot();
     void WriterLoop();
-    void WriteFile(const std::string& contents);
-    void MoveAside(const std::string& why);
-    void ReportWriteError(std::string text);  // from the writer thread
-    void LogWriteErrors();                    // on the main thread
+    void TakeOutcomes(Clock::time_point now);  // on the main thread
+    void NoteFailure(const std::string& why, Clock::time_point now);
 
     std::map<std::string, Value> values_;
-    std::filesystem::path file_;
-    bool dirty_ = false;
-    Clock::time_point dirtySince_{};
+    std::unique_ptr<DurableStorage> storage_;
+    std::uint64_t change_ = 0;        // counts changes to values_
+    std::uint64_t postedChange_ = 0;  // the change the last snapshot handed over held
+    std::uint64_t savedChange_ = 0;   // the change the last successful write held
+    std::optional<Clock::time_point> changedSince_;  // when Tick first saw unposted changes
+    Clock::time_point retryAt_{};
+    std::chrono::milliseconds retryDelay_{0};
+    std::string lastError_;
+    std::string loggedError_;  // a failure is logged once, until a write succeeds
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable written_;
-    std::optional<std::string> pending_;
+    std::optional<Snapshot> pending_;
     std::uint64_t posted_ = 0;
     std::uint64_t done_ = 0;
     bool stop_ = false;
-    std::vector<std::string> writeErrors_;
+    std::vector<WriteOutcome> outcomes_;
     std::thread writer_;
 };
 

@@ -15,7 +15,7 @@ std::unique_ptr<OnlineServices> OpenDefaultServices(
         services = std::make_unique<HttpServices>(*leaderboard, transport(), dataDir, post);
     } else {
         auto local = std::make_unique<LocalServices>(post);
-        local->Open(dataDir);
+        if (!dataDir.empty()) local->Open(dataDir);
         services = std::move(local);
     }
     if (!faults) return services;

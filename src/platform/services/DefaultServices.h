@@ -14,7 +14,8 @@ namespace eng::services {
 
 // The services a run of the game uses: the leaderboard server at `leaderboard` over the
 // transport that `transport` makes when an address is given, otherwise the embedded
-// leaderboard kept in `dataDir`; behind the fault plan when one is given.
+// leaderboard kept in `dataDir`; behind the fault plan when one is given. With an empty
+// `dataDir` nothing is kept on disk.
 std::unique_ptr<OnlineServices> OpenDefaultServices(
     const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults, Post post,
     const std::optional<LeaderboardUrl>& leaderboard = std::nullopt,

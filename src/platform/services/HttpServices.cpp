@@ -142,7 +142,7 @@ HttpServices::HttpServices(LeaderboardUrl server, std::unique_ptr<HttpTransport>
                            const std::filesystem::path& dataDir, Post post)
     : state_(std::make_shared<State>()) {
     state_->base = server.base;
-    state_->file = dataDir / "leaderboard-player.json";
+    if (!dataDir.empty()) state_->file = dataDir / "leaderboard-player.json";
     state_->post = std::move(post);
     state_->transport = std::move(transport);
     state_->weak = state_;
@@ -162,11 +162,13 @@ std::string HttpServices::PlayerId() const {
 void HttpServices::Initialize(const std::string& environment, Done done) {
     files_.Run([file = state_->file, post = state_->post, weak = std::weak_ptr<State>(state_),
                 environment, done = std::move(done)]() mutable {
-        std::string text;
         json saved = json::object();
-        if (durable::ReadWhole(file, text) == durable::ReadResult::Read) {
-            saved = json::parse(text, nullptr, false);
-            if (!saved.is_object()) saved = json::object();  // damaged: signs up afresh
+        if (!file.empty()) {  // empty: nothing is kept on disk
+            DurableStorage::ReadResult read = DurableFile(file).Read();
+            if (read.status == DurableStorage::Status::Read) {
+                saved = json::parse(read.text, nullptr, false);
+                if (!saved.is_object()) saved = json::object();  // damaged: signs up afresh
+            }
         }
         post([weak, environment, saved, done = std::move(done)] {
             auto s = weak.lock();
@@ -204,13 +206,10 @@ void HttpServices::SignInAnonymously(Done done) {
                 s.saved[Key(s.base, s.environment)] = {{"playerId", s.me->playerId},
                                                        {"token", s.me->token}};
                 files_.Run([file = s.file, text = s.saved.dump(2), post = s.post] {
-                    std::filesystem::path failed;
-                    std::error_code ignored;  // a folder that cannot be made fails the write
-                    std::filesystem::create_directories(file.parent_path(), ignored);
-                    if (!durable::WriteAtomically(file, text, failed)) {
-                        post([failed] {
-                            Log::Warning("the leaderboard player could not be stored in " +
-                                         failed.string());
+                    std::string why;
+                    if (!file.empty() && !DurableFile(file).Write(text, why)) {
+                        post([why] {
+                            Log::Warning("the leaderboard player could not be stored: " + why);
                         });
                     }
                 });

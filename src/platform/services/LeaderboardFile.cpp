@@ -3,8 +3,6 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/DurableFile.h"
-
 namespace eng::services {
 
 namespace fs = std::filesystem;
@@ -28,7 +26,7 @@ std::optional<LeaderboardData::Board> ParseBoard(const json& board) {
 
 }  // namespace
 
-LeaderboardFile::LeaderboardFile(fs::path dir) : dir_(std::move(dir)), file_(dir_ / kFileName) {}
+LeaderboardFile::LeaderboardFile(const fs::path& dir) : file_(dir / kFileName) {}
 
 std::optional<LeaderboardData> LeaderboardFile::Parse(const std::string& text) {
     json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -69,43 +67,31 @@ std::string LeaderboardFile::Serialize(const LeaderboardData& data) {
 
 std::string LeaderboardFile::MoveAside(const std::string& why) {
     std::string error;
-    if (auto aside = durable::MoveAside(file_, error)) {
-        return "Leaderboard file " + file_.string() + " " + why + "; kept as " + aside->string() +
-               "; starting empty";
-    }
-    return "Leaderboard file " + file_.string() + " " + why + "; it could not be moved aside (" +
-           error + "); starting empty";
+    const std::string what = "Leaderboard file " + file_.name() + " " + why;
+    if (auto aside = file_.MoveAside(error))
+        return what + "; kept as " + *aside + "; starting empty";
+    return what + "; it could not be moved aside (" + error + "); starting empty";
 }
 
 LeaderboardData LeaderboardFile::Load(std::string& warning) {
     warning.clear();
-    std::error_code ec;
-    fs::create_directories(dir_, ec);
-    if (ec) {
-        warning =
-            "Cannot use data directory " + dir_.string() + " for the leaderboard: " + ec.message();
-        return {};
-    }
-    std::string text;
-    switch (durable::ReadWhole(file_, text)) {
-        case durable::ReadResult::Missing:
+    DurableStorage::ReadResult read = file_.Read();
+    switch (read.status) {
+        case DurableStorage::Status::Missing:
             return {};
-        case durable::ReadResult::Unreadable:
-            warning = MoveAside("is unreadable");
+        case DurableStorage::Status::Damaged:
+            warning = MoveAside(read.why);
             return {};
-        case durable::ReadResult::Read:
+        case DurableStorage::Status::Read:
             break;
     }
-    if (auto parsed = Parse(text)) return std::move(*parsed);
+    if (auto parsed = Parse(read.text)) return std::move(*parsed);
     warning = MoveAside("is damaged");
     return {};
 }
 
 bool LeaderboardFile::Save(const LeaderboardData& data, std::string& error) {
-    fs::path failed;
-    if (durable::WriteAtomically(file_, Serialize(data), failed)) return true;
-    error = "cannot write " + failed.string();
-    return false;
+    return file_.Write(Serialize(data), error);
 }
 
 }  // namespace eng::services

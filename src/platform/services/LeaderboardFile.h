@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/DurableFile.h"
+
 namespace eng::services {
 
 // What the embedded leaderboard keeps: the anonymous player id of this installation and, per
@@ -19,17 +21,18 @@ struct LeaderboardData {
 //   {"version": 1, "playerId": "player-3f9c0a7d51e2b846",
 //    "environments": {"production": {"scores": {"player-3f9c0a7d51e2b846": 1234}}}}
 // Written atomically (temporary file, fsync, rename), so a killed process never leaves a
-// damaged file; a damaged or unreadable one is moved aside and the data starts empty.
+// damaged file; a damaged or unreadable one (or anything but a regular file of a few MB) is
+// moved aside and the data starts empty.
 // Blocking: used only off the main thread.
 class LeaderboardFile {
   public:
     static constexpr const char* kFileName = "leaderboard.json";
 
-    explicit LeaderboardFile(std::filesystem::path dir);
-    const std::filesystem::path& path() const { return file_; }
+    explicit LeaderboardFile(const std::filesystem::path& dir);
+    const std::filesystem::path& path() const { return file_.path(); }
 
     // Reads the file (none yet: empty data). `warning` receives the text to log when the file
-    // had to be moved aside or the directory cannot be used.
+    // had to be moved aside.
     LeaderboardData Load(std::string& warning);
     // Writes the data; false with `error` set when it could not be stored.
     bool Save(const LeaderboardData& data, std::string& error);
@@ -40,8 +43,7 @@ class LeaderboardFile {
   private:
     std::string MoveAside(const std::string& why);
 
-    std::filesystem::path dir_;
-    std::filesystem::path file_;
+    DurableFile file_;
 };
 
 }  // namespace eng::services
