@@ -121,8 +121,10 @@ bool AutoPlayer::TakeReward() {
     GameUI* ui = GameManager::GameUi();
     eng::Object* popup = ui ? ui->rewardUi.get() : nullptr;
     if (popup && popup->activeInHierarchy()) {
-        eng::Object* claim = popup->FindChild("Card")->FindChild("Claim");
-        bool claimable = claim && claim->GetBehaviour<eng::Button>()->interactable();
+        eng::Object* card = popup->FindChild("Card");
+        eng::Object* claim = card ? card->FindChild("Claim") : nullptr;
+        auto* button = claim ? claim->GetBehaviour<eng::Button>() : nullptr;
+        bool claimable = button && button->interactable();
         if (claimable && !Chance(4)) {
             popupWaits_ = 0;
             player_->Click(*claim);
@@ -137,7 +139,8 @@ bool AutoPlayer::TakeReward() {
     }
     eng::Object* end = ui ? ui->endPanel() : nullptr;
     if (!end || !end->activeInHierarchy()) return false;
-    eng::Object* bar = end->FindChild("Card")->FindChild("RewardSlider");
+    eng::Object* card = end->FindChild("Card");
+    eng::Object* bar = card ? card->FindChild("RewardSlider") : nullptr;
     auto* stop = bar ? bar->GetBehaviour<eng::Button>() : nullptr;
     if (!stop || !stop->interactable() || !Chance(3)) return false;
     player_->Click(*bar);
@@ -164,9 +167,9 @@ void AutoPlayer::Update() {
     }
     if (TakeReward()) return;
     if (ui->startPanel() && ui->startPanel()->activeInHierarchy()) {
-        if (auto* play = ui->startPanel()->FindChild("PlayButton")) {
-            if (play->GetBehaviour<eng::Button>()->interactable()) player_->Click(*play);
-        }
+        eng::Object* play = ui->startPanel()->FindChild("PlayButton");
+        auto* button = play ? play->GetBehaviour<eng::Button>() : nullptr;
+        if (button && button->interactable()) player_->Click(*play);
         return;
     }
     if (ClickIfShown("EndGame", "PlayAgain")) return;

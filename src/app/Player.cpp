@@ -13,7 +13,7 @@ eng::Vec2 Player::ScreenCenter(const eng::Object& o) {
 }
 
 eng::Vec2 Player::ReleasePointFor(const GShap& piece, eng::Vec2Int cell) {
-    GMatrix& board = *GMatrix::matrix();
+    GMatrix& board = eng::Found(GMatrix::matrix(), "the board to drop on");
     eng::Vec2 size = board.sizeCell();
     eng::Vec2 corner = board.PositionInMatriceToPanel(cell.x, cell.y);
     eng::Vec2 center = corner + size / 2;
@@ -39,7 +39,8 @@ void Player::Drop(GShap& piece, eng::Vec2Int cell) {
 
 void Player::Park(GShap& piece) {
     // Released with the finger on the slot.
-    Gesture(piece.gameObject().position().xy(), ScreenCenter(*GMatrix::matrix()->shapStorage->rect),
+    GMatrix& board = eng::Found(GMatrix::matrix(), "the board whose slot to park in");
+    Gesture(piece.gameObject().position().xy(), ScreenCenter(*board.shapStorage->rect),
             kDragFrames);
 }
 

@@ -1,8 +1,21 @@
 #include "app/SceneKit.h"
 
+#include <algorithm>
+
 #include "app/Style.h"
 
 namespace app::kit {
+
+eng::Object& Part(eng::Object& root, const std::string& path) {
+    eng::Object* at = &root;
+    for (size_t start = 0; start <= path.size();) {
+        size_t slash = std::min(path.find('/', start), path.size());
+        at = &eng::Found(at->FindChild(path.substr(start, slash - start)),
+                         path + " under " + root.name());
+        start = slash + 1;
+    }
+    return *at;
+}
 
 eng::Object& Node(eng::Object& parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
                   eng::Vec2 pivot) {
@@ -72,7 +85,7 @@ eng::Object& CardPanel(eng::Object& parent, const std::string& name, const std::
 eng::Button& CardButton(eng::Object& panel, const std::string& name, const std::string& text,
                         eng::Vec2 offset, eng::Color color, std::function<void()> onClick,
                         const CardLook& look, float width) {
-    eng::Object& card = *panel.FindChild("Card");
+    eng::Object& card = Part(panel, "Card");
     eng::Vec2 size{width > 0 ? width : look.button.x, look.button.y};
     eng::Object& o = Anchored(card, name, {0.5f, 0}, offset, size);
     eng::Button& button = AddButton(o, "button", color, std::move(onClick));

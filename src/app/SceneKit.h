@@ -9,6 +9,15 @@
 // based space, images, labels and buttons.
 namespace app::kit {
 
+// A part a builder made, by its path of names ("Card/Retry"). A wrong name is a fault of the
+// scene: it fails with the path (eng::NotFound) instead of reaching through nothing.
+eng::Object& Part(eng::Object& root, const std::string& path);
+template <class T>
+T& PartBehaviour(eng::Object& root, const std::string& path) {
+    return eng::Found(Part(root, path).GetBehaviour<T>(),
+                      path + " as " + eng::ReadableTypeName(typeid(T)));
+}
+
 // An object at `pos` (its pivot point, in the parent's local space) with a size.
 eng::Object& Node(eng::Object& parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
                   eng::Vec2 pivot = {0.5f, 0.5f});

@@ -85,8 +85,8 @@ void BuildRewardSlider(eng::Object& card, SceneRefs& refs) {
 
 void BuildRewardPopUp(eng::Object& panel, SceneRefs& refs) {
     RewardPopUp& popUp = panel.AddBehaviour<RewardPopUp>();
-    eng::Object& card = *panel.FindChild("Card");
-    eng::Label& body = *card.FindChild("Body")->GetBehaviour<eng::Label>();
+    eng::Object& card = Part(panel, "Card");
+    eng::Label& body = PartBehaviour<eng::Label>(card, "Body");
     body.fontSize = 84;
     body.color = s::kAccent;
     body.bold = true;
@@ -142,7 +142,7 @@ void BuildStartPanel(SceneRefs& refs) {
 void BuildEndPanel(SceneRefs& refs) {
     eng::Object& panel = Dialog(*refs.canvas, "EndGame", "GAME OVER", 1100);
     EndGame& end = panel.AddBehaviour<EndGame>();
-    eng::Object& card = *panel.FindChild("Card");
+    eng::Object& card = Part(panel, "Card");
     AddLabel(Anchored(card, "ScoreCaption", {0.5f, 1}, {0, -200}, {700, 70}), "SCORE", 48,
              s::kTextDim);
     end.finalScore = eng::Ref<eng::Label>(

@@ -30,8 +30,8 @@ constexpr CardLook kNoticeLook{640, 100, 64, {420, 120}, 52};
 eng::Object& Notice(eng::Object& canvas, const std::string& name, const std::string& title,
                     const std::string& body) {
     eng::Object& panel = CardPanel(canvas, name, title, kNoticeLook);
-    AddLabel(Anchored(*panel.FindChild("Card"), "Body", {0.5f, 0.5f}, {0, 30}, {760, 200}), body,
-             44, s::kTextDim);
+    AddLabel(Anchored(Part(panel, "Card"), "Body", {0.5f, 0.5f}, {0, 30}, {760, 200}), body, 44,
+             s::kTextDim);
     return panel;
 }
 
@@ -84,7 +84,7 @@ namespace {
 void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
     eng::Object& settings = Notice(canvas, "Settings", "SETTINGS", "");
     SettingsUi& settingsUi = settings.AddBehaviour<SettingsUi>();
-    eng::Object& card = *settings.FindChild("Card");
+    eng::Object& card = Part(settings, "Card");
     AddLabel(Anchored(card, "VibrationCaption", {0.5f, 0.5f}, {-120, 120}, {400, 80}), "Vibration",
              52, s::kText, eng::TextAlign::Left);
     // Value 0 is on, 1 is off; the switch is flipped by its own button.
@@ -138,23 +138,22 @@ void WireGameControls(GameUI& ui, GameManager& game) {
     eng::Ref<GameManager> gm(game);
     eng::Ref<GameUI> screens(ui);
     SettingsUi& settings = *ui.settingsUi;
-    settings.homeButton->GetBehaviour<eng::Button>()->AddListener([gm] {
+    eng::Found(settings.homeButton->GetBehaviour<eng::Button>(), "home button").AddListener([gm] {
         if (gm) gm->ReStartLoop();
     });
-    eng::Object& retry = *ui.connectionUi->FindChild("Card")->FindChild("Retry");
-    retry.GetBehaviour<eng::Button>()->AddListener([gm] {
+    PartBehaviour<eng::Button>(*ui.connectionUi, "Card/Retry").AddListener([gm] {
         if (gm) gm->RetryLoad();
     });
-    eng::Object& rate = *ui.rateUi->FindChild("Card")->FindChild("Rate");
-    rate.GetBehaviour<eng::Button>()->AddListener([gm] {
+    PartBehaviour<eng::Button>(*ui.rateUi, "Card/Rate").AddListener([gm] {
         if (gm) gm->RequestReview();
     });
-    settings.rePlay->GetBehaviour<eng::Button>()->AddListener([gm, screens] {
-        if (!gm || !screens) return;
-        gm->ReStartLoop();
-        gm->ClearData();  // a replay is a fresh game, not the stored one
-        screens->StartGame(true);
-    });
+    eng::Found(settings.rePlay->GetBehaviour<eng::Button>(), "replay button")
+        .AddListener([gm, screens] {
+            if (!gm || !screens) return;
+            gm->ReStartLoop();
+            gm->ClearData();  // a replay is a fresh game, not the stored one
+            screens->StartGame(true);
+        });
 }
 
 }  // namespace
@@ -167,8 +166,7 @@ void BuildNoticePanels(SceneRefs& refs, const SceneOptions& options) {
 
     eng::Object& best = Notice(canvas, "NewScore", "NEW BEST!", "");
     NewScoreUi& newScore = best.AddBehaviour<NewScoreUi>();
-    newScore.newScore =
-        eng::Ref<eng::Label>(best.FindChild("Card")->FindChild("Body")->GetBehaviour<eng::Label>());
+    newScore.newScore = eng::Ref<eng::Label>(PartBehaviour<eng::Label>(best, "Card/Body"));
     HideSelf(best);
     ui.newScoreUi = eng::Ref<NewScoreUi>(newScore);
 
@@ -217,8 +215,7 @@ void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& opti
     engine.CreateObject("AppRating").AddBehaviour<AppRatingManager>();
     GameManager& game = systems.AddBehaviour<GameManager>();
     game.gameUi = eng::Ref<GameUI>(refs.ui);
-    game.matrix = eng::Ref<GMatrix>(
-        refs.canvas->FindChild("InGame")->FindChild("Board")->GetBehaviour<GMatrix>());
+    game.matrix = eng::Ref<GMatrix>(PartBehaviour<GMatrix>(*refs.canvas, "InGame/Board"));
     game.vibration = true;
     game.rotationsLeft = 4;
     game._isDebug = options.debug;

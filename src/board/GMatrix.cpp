@@ -59,6 +59,10 @@ void GMatrix::CalculationDimension() {
 
 void GMatrix::InitializedGCell() {
     if (cells.m && cells.x == mColumn && cells.y == mRow) return;
+    if (!_generatorCell || !_parentCells) {
+        eng::Log::Error("GMatrix: no cell template or cell parent; the board has no cells");
+        return;
+    }
     eng::Log::Info("Initialized GCell");
     for (GCell* old : _parentCells->GetBehavioursInChildren<GCell>()) {
         engine().DestroyImmediate(old->gameObject());
@@ -74,9 +78,9 @@ void GMatrix::InitializedGCell() {
             eng::Vec2 p = PositionInMatriceToPanel(i, j);
             o.set_localPosition({p.x, p.y, 0});
             o.SetSize(_sizeCell);
-            GCell* cell = o.GetBehaviour<GCell>();
+            GCell& cell = eng::Found(o.GetBehaviour<GCell>(), "GCell on the cell template");
             cells(i, j) = eng::Ref<GCell>(cell);
-            cell->SetIndex(i, j);
+            cell.SetIndex(i, j);
         }
     }
 }

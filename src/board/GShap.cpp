@@ -29,14 +29,18 @@ bool Same(eng::Vec2 a, eng::Vec2 b) {
 }
 }  // namespace
 
+// A piece is only ever made under a board's tray or storage slot; one that is not fails the
+// call that needed the board (logged) instead of reaching through nothing.
 GMatrix& GShap::board() {
-    return *GMatrix::matrix();
+    return eng::Found(GMatrix::matrix(), "the board (GMatrix) of a piece");
 }
 GShapStorage* GShap::storage() {
-    return board().shapStorage.get();
+    GMatrix* b = GMatrix::matrix();
+    return b ? b->shapStorage.get() : nullptr;
 }
 GShapCreator* GShap::creator() {
-    return board().shapCreator.get();
+    GMatrix* b = GMatrix::matrix();
+    return b ? b->shapCreator.get() : nullptr;
 }
 
 eng::Vec2 GShap::size() const {
@@ -300,7 +304,9 @@ bool GShap::LowestRowOnBoard(eng::Vec2 screenPoint) const {
 
 // A piece released with its own centre over the slot parks as well.
 bool GShap::TryPark(eng::Vec2 screenPoint) {
-    eng::Object& area = *storage()->rect;
+    GShapStorage* slot = storage();
+    if (!slot || !slot->rect) return false;
+    eng::Object& area = *slot->rect;
     eng::Vec2 u =
         area.InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy() + offsetPosition;
     if (!Same(RectUtility::ClampCellInRect(area.rect(), u, {0, 0}), u)) return false;
@@ -320,7 +326,8 @@ bool GShap::WouldPark(eng::Vec2 screenPoint) const {
 
 void GShap::Park() {
     if (GShapCreator* tray = creator()) tray->Remove(*this);
-    _position = storage()->Keep(*this);
+    // Only called once WouldPark or TryPark found the slot.
+    _position = eng::Found(storage(), "the storage slot (GShapStorage)").Keep(*this);
     // The tray may deal anew: a relaunch picks up the slot and the tray as they are now.
     if (SaveManager* save = SaveManager::instance.get()) save->SaveSoon();
 }

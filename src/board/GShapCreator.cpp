@@ -13,6 +13,12 @@ constexpr float kGrowSeconds = 0.5f;
 
 void GShapCreator::Update() {
     if (shap1 || shap2 || shap3) return;
+    // An empty catalogue has nothing to deal: said once, and the tray stays empty.
+    if (ShapOfNumber::instante().listSpritNumber.empty()) {
+        if (!_toldNoTemplate) eng::Log::Error("GShapCreator: the catalogue has no piece to deal");
+        _toldNoTemplate = true;
+        return;
+    }
     for (int k = 0; k < 3; ++k) Put(k, CreateShap());
     if (GMatrix* board = GMatrix::matrix()) board->FetchIfCanPlaceInBlocks();
 }
@@ -30,7 +36,8 @@ void GShapCreator::Put(int index, GShap& piece) {
 }
 
 GShap& GShapCreator::CreateShap() {
-    return CreateShap(*ShapOfNumber::GetShap());
+    // Keys run from 0 to n - 1, so a draw from a catalogue that is not empty always finds one.
+    return CreateShap(eng::Found(ShapOfNumber::GetShap(), "a piece template in the catalogue"));
 }
 
 GShap& GShapCreator::CreateShap(const eng::Template& prototype) {
@@ -39,7 +46,7 @@ GShap& GShapCreator::CreateShap(const eng::Template& prototype) {
     grow.starScale = {kGrowFrom, kGrowFrom, kGrowFrom};
     grow.endScale = {GShap::ShapStarScale, GShap::ShapStarScale, GShap::ShapStarScale};
     grow.duration = kGrowSeconds;
-    return *copy.GetBehaviour<GShap>();
+    return eng::Found(copy.GetBehaviour<GShap>(), "GShap on piece template " + prototype.name);
 }
 
 void GShapCreator::Remove(const GShap& piece) {

@@ -21,4 +21,7 @@ class GShapCreator : public eng::Behaviour {
 
   protected:
     void Update() override;
+
+  private:
+    bool _toldNoTemplate = false;
 };

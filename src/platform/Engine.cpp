@@ -22,6 +22,9 @@ Engine* g_current = nullptr;  // service locator slot for the running engine
 }
 
 Engine& Engine::Current() {
+    // Game code runs only from an engine's calls, where this is set; anything else asking is
+    // told plainly.
+    if (!g_current) ThrowNotFound("a running engine (Engine::Current)");
     return *g_current;
 }
 bool Engine::HasCurrent() {
@@ -69,14 +72,16 @@ void Engine::SetReview(std::unique_ptr<ReviewService> review) {
                      : std::make_unique<NoReviewFlow>(
                            [this](std::function<void()> w) { Post(std::move(w)); });
 }
+// Each facility always has a backend (null puts the headless one back), so the accessors
+// never find nothing.
 void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) {
-    audio_ = std::move(audio);
+    audio_ = audio ? std::move(audio) : std::make_unique<NullAudio>();
 }
 void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) {
-    haptics_ = std::move(haptics);
+    haptics_ = haptics ? std::move(haptics) : std::make_unique<LoggingHaptics>();
 }
 void Engine::SetApplication(std::unique_ptr<Application> application) {
-    application_ = std::move(application);
+    application_ = application ? std::move(application) : std::make_unique<HeadlessApplication>();
 }
 void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) {
     analytics_ = analytics ? std::move(analytics) : std::make_unique<RecordingAnalytics>();

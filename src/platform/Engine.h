@@ -117,9 +117,9 @@ class Engine {
     void SetServices(std::unique_ptr<services::OnlineServices> services);  // null: offline
     ReviewService& review() { return *review_; }                           // none in-app until set
     void SetReview(std::unique_ptr<ReviewService> review);
-    void SetAudio(std::unique_ptr<AudioBackend> audio);
-    void SetHaptics(std::unique_ptr<Haptics> haptics);
-    void SetApplication(std::unique_ptr<Application> application);
+    void SetAudio(std::unique_ptr<AudioBackend> audio);             // null: silent
+    void SetHaptics(std::unique_ptr<Haptics> haptics);              // null: logged pulses
+    void SetApplication(std::unique_ptr<Application> application);  // null: headless
     void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
     const DrawList& lastDrawList() const { return *drawList_; }
     const DrawList& BuildDrawList();  // rebuild from the scene now (screenshots, tests)

@@ -1,12 +1,7 @@
 #include "platform/Guard.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <exception>
-#include <memory>
 #include <string>
-#include <typeinfo>
 
 #include "platform/Behaviour.h"
 #include "platform/Log.h"
@@ -15,15 +10,6 @@
 namespace eng {
 
 namespace {
-
-// The class name of a behaviour as written in the code ("GMatrix", not "7GMatrix").
-std::string ClassName(const Behaviour& behaviour) {
-    const char* raw = typeid(behaviour).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(
-        abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
-    return status == 0 && readable ? readable.get() : raw;
-}
 
 std::string Reason() {
     try {
@@ -45,7 +31,8 @@ void LogFailure(std::string_view call, std::string_view detail,
         text += " failed";
         // A behaviour being destroyed still has its object until the end of the frame.
         if (behaviour) {
-            text += " on " + behaviour->gameObject().name() + " (" + ClassName(*behaviour) + ")";
+            text += " on " + behaviour->gameObject().name() + " (" +
+                    ReadableTypeName(typeid(*behaviour)) + ")";
         }
         text += ": " + Reason();
         Log::Error(text);

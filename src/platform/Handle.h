@@ -1,7 +1,30 @@
 #pragma once
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeinfo>
 
 namespace eng {
+
+// A lookup found nothing where something was needed. Thrown instead of dereferencing
+// nothing: the engine's boundary around game code logs it as that call's failure.
+class NotFound : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+// A type's name as written in the code ("GMatrix", "eng::Image").
+std::string ReadableTypeName(const std::type_info& type);
+[[noreturn]] void ThrowEmptyReference(const std::type_info& type);
+[[noreturn]] void ThrowNotFound(std::string_view what);
+
+// What a lookup returned, when it found something; otherwise a NotFound naming `what`.
+template <class T>
+T& Found(T* found, std::string_view what) {
+    if (!found) ThrowNotFound(what);
+    return *found;
+}
 
 // Anything a weak handle can point at. The token dies with the target's destruction (or
 // earlier, when the engine marks it destroyed), so handles read empty from that moment on.
@@ -37,8 +60,13 @@ class Ref {
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 
     T* get() const { return alive_.expired() ? nullptr : ptr_; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Reaching through an empty handle is a NotFound failure, never a wild pointer.
+    T* operator->() const { return &**this; }
+    T& operator*() const {
+        T* target = get();
+        if (!target) ThrowEmptyReference(typeid(T));
+        return *target;
+    }
     explicit operator bool() const { return get() != nullptr; }
     void reset() { *this = Ref(); }
     bool operator==(const Ref& o) const { return get() == o.get(); }

@@ -30,6 +30,8 @@ void GameManager::ResetClassState() {
     bEndConnection = true;
 }
 
+// Every counter lives on the controller: without one (a scene without it) a counter's read or
+// write fails that call, logged, rather than reaching through nothing.
 GameManager& GameManager::instance() {
     return *instant;
 }
@@ -37,7 +39,7 @@ bool GameManager::HasInstance() {
     return static_cast<bool>(instant);
 }
 eng::Prefs& GameManager::prefs() {
-    return instant->engine().prefs();
+    return instance().engine().prefs();
 }
 
 // ---- lifecycle ----

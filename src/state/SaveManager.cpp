@@ -171,19 +171,20 @@ std::optional<RoundState> SaveManager::ReadRound(const GMatrix& board) const {
 
 // Puts the stored pieces back in the tray and the slot, or none of them when one cannot be.
 bool SaveManager::RestorePieces(const RoundState& round) {
-    GMatrix& board = *GMatrix::matrix();
-    GShapCreator* tray = board.shapCreator.get();
-    GShapStorage* slot = board.shapStorage.get();
+    GMatrix* board = GMatrix::matrix();
+    GShapCreator* tray = board ? board->shapCreator.get() : nullptr;
+    GShapStorage* slot = board ? board->shapStorage.get() : nullptr;
     if (!tray || !slot) return false;
     std::vector<eng::Ref<GShap>> made;
     auto make = [&](const RoundState::Piece& stored, bool forTray) -> GShap* {
         const eng::Template* prototype = ShapOfNumber::GetShap(stored.key);
         if (!prototype) return nullptr;
         GShap& piece = forTray ? tray->CreateShap(*prototype)
-                               : *engine()
-                                      .templates()
-                                      .Instantiate(*prototype, &slot->gameObject())
-                                      .GetBehaviour<GShap>();
+                               : eng::Found(engine()
+                                                .templates()
+                                                .Instantiate(*prototype, &slot->gameObject())
+                                                .GetBehaviour<GShap>(),
+                                            "GShap on piece template " + prototype->name);
         made.emplace_back(piece);
         if (stored.turns > piece.countRotate) return nullptr;  // a turn this shape cannot take
         piece.startTurns = stored.turns;

@@ -22,8 +22,10 @@ void AddScoreDebug::AddScore() {
     GameManager::setup = false;
     GameManager::firstPiecePlaced = false;
     GameManager::set_Score(GameManager::Score() + n);
-    InGame& hud = *GameManager::GameUi()->inGameUI;
-    hud.set__score(GameManager::Score());
-    hud.SetGauges();
+    GameUI* ui = GameManager::GameUi();
+    if (InGame* hud = ui ? ui->inGameUI.get() : nullptr) {
+        hud->set__score(GameManager::Score());
+        hud->SetGauges();
+    }
     Invoke("SetFirstPieceTrue", 0.5, [] { GameManager::firstPiecePlaced = true; });
 }
