@@ -58,9 +58,8 @@ int main(int argc, char** argv) {
     eng::Engine engine;
     engine.random().Seed(1);
     engine.prefs().Open(dataDir.string());
-    engine.SetServices(eng::services::OpenDefaultServices(
-        dataDir, std::nullopt,
-        [&engine](std::function<void()> work) { engine.Post(std::move(work)); }));
+    engine.SetServices(
+        eng::services::OpenDefaultServices(dataDir, std::nullopt, engine.completions()));
     app::SceneOptions scene;
     scene.autoplay = true;
     scene.ads = eng::ads::HouseAdSettings{};

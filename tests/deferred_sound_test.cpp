@@ -17,32 +17,28 @@
 
 namespace {
 
-// Work handed back "to the main loop", kept until the test runs it.
+// The main loop as the window runs it: results of background work land once they are in.
 struct PostBox {
-    std::mutex mutex;
-    std::vector<std::function<void()>> work;
+    eng::Completions completions;
+    std::uint64_t frame = 0;
+    PostBox() { completions.SetWaitForLateWork(false); }
 
-    sdl::OpenAlAudio::Post poster() {
-        return [this](std::function<void()> w) {
-            std::lock_guard lock(mutex);
-            work.push_back(std::move(w));
-        };
-    }
-    // Waits until something was posted, then runs it; false if nothing came in time.
+    // Runs frames until something handed back ran; false if nothing came in time.
     bool RunWhenPosted() {
         for (int i = 0; i < 2000; ++i) {
-            std::vector<std::function<void()>> now;
-            {
-                std::lock_guard lock(mutex);
-                now.swap(work);
-            }
-            if (!now.empty()) {
-                for (auto& w : now) w();
-                return true;
-            }
+            if (RunFrame() > 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+    int RunFrame() {
+        completions.SetFrame(++frame);
+        int ran = 0;
+        completions.RunDue([&ran](std::function<void()>& work) {
+            ++ran;
+            work();
+        });
+        return ran;
     }
 };
 
@@ -125,7 +121,7 @@ class OpenAlDeferredTest : public ::testing::Test {
     std::unique_ptr<sdl::OpenAlAudio> audio;
 
     void SetUp() override {
-        audio = sdl::OpenAlAudio::Open({}, box.poster());
+        audio = sdl::OpenAlAudio::Open({}, &box.completions);
         if (!audio) GTEST_SKIP() << "no OpenAL device (ALSOFT_DRIVERS=null gives one)";
     }
 };
@@ -167,15 +163,15 @@ TEST_F(OpenAlDeferredTest, AVoiceStoppedOrDestroyedWhileWaitingStaysSilent) {
     EXPECT_EQ(audio->bufferCount(), 0u);
 }
 
-TEST_F(OpenAlDeferredTest, AClipFinishedAfterTheBackendIsGonePostsNothing) {
+TEST_F(OpenAlDeferredTest, AClipFinishedAfterTheBackendIsGoneStartsNothing) {
     std::atomic<bool> release{false};
     bool made = false;
     auto clip = SlowClip("music", release, made);
     audio->Play(audio->CreateVoice(), *clip, 1.0f, 1.0f, false);
     audio.reset();
     release = true;
-    while (!clip->deferred->TryGet()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's report, if any
-    std::lock_guard lock(box.mutex);
-    EXPECT_TRUE(box.work.empty());
+    // The worker's report still comes back; on the main loop it finds no backend to start.
+    EXPECT_TRUE(box.RunWhenPosted());
+    EXPECT_TRUE(made);
+    EXPECT_EQ(box.completions.pending(), 0u);
 }

@@ -35,8 +35,7 @@ bool StepUntil(eng::Engine& engine, F done, int maxFrames, float step = 1.0f / 6
 // The leaderboard a game scene in a test plays against: the embedded one, in memory only
 // (the engine itself starts offline; the program wires the stored one).
 inline eng::services::LocalServices& UseMemoryServices(eng::Engine& engine) {
-    auto owned = std::make_unique<eng::services::LocalServices>(
-        [&engine](std::function<void()> work) { engine.Post(std::move(work)); });
+    auto owned = std::make_unique<eng::services::LocalServices>(engine.completions());
     eng::services::LocalServices& services = *owned;
     engine.SetServices(std::move(owned));
     return services;

@@ -95,8 +95,7 @@ class HttpServicesTest : public ::testing::Test {
         auto address = eng::services::LeaderboardUrl::Parse(url, why);
         EXPECT_TRUE(address) << why;
         return std::make_unique<eng::services::HttpServices>(
-            *address, std::make_unique<eng::curl::CurlTransport>(), data,
-            [this](std::function<void()> work) { engine.Post(std::move(work)); });
+            *address, std::make_unique<eng::curl::CurlTransport>(), data, engine.completions());
     }
     // Runs one call to its completion; answers its error.
     template <class Call>

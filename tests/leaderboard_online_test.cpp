@@ -26,7 +26,7 @@ class OnlineGame : public GameFixture {
         engine.log().SetEcho(false);
         std::string why;
         engine.SetServices(eng::services::OpenDefaultServices(
-            data, std::nullopt, [this](std::function<void()> w) { engine.Post(std::move(w)); },
+            data, std::nullopt, engine.completions(),
             eng::services::LeaderboardUrl::Parse(server.url(), why),
             [] { return std::make_unique<eng::curl::CurlTransport>(); }));
         app::BuildScene(engine);

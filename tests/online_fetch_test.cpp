@@ -101,8 +101,7 @@ TEST_F(Online, TheFetchAnswersThePlayersOwnScoreWhateverTheirRank) {
     for (const Case& c : cases) {
         eng::Engine own;
         own.log().SetEcho(false);
-        auto post = [&own](std::function<void()> work) { own.Post(std::move(work)); };
-        auto services = std::make_unique<eng::services::LocalServices>(post);
+        auto services = std::make_unique<eng::services::LocalServices>(own.completions());
         services->set_playerId(kMe);
         for (int i = 0; i < c.others; ++i) {
             services->PutScore("production", "scores", "other-" + std::to_string(i), 100000 + i);
@@ -213,8 +212,7 @@ TEST_F(Online, TheDebugFlagChoosesTheDevEnvironment) {
     for (bool debug : {true, false}) {
         eng::Engine own;
         own.log().SetEcho(false);
-        auto post = [&own](std::function<void()> work) { own.Post(std::move(work)); };
-        auto services = std::make_unique<eng::services::LocalServices>(post);
+        auto services = std::make_unique<eng::services::LocalServices>(own.completions());
         eng::services::LocalServices& s = *services;
         own.SetServices(std::move(services));
         app::SceneOptions options;

@@ -16,6 +16,8 @@ class OnlineFixture : public GameFixture {
   protected:
     using Op = eng::services::FaultPlan::Op;
     static constexpr const char* kMe = "me-0001";
+    // Start-up, sign-in and the first fetch: each answer lands the frame after its request.
+    static constexpr int kSettleFrames = 6;
 
     eng::services::LocalServices* local = nullptr;
     eng::services::FaultyServices* faulty = nullptr;
@@ -25,10 +27,10 @@ class OnlineFixture : public GameFixture {
 
     void Launch(const std::string& faults = "",
                 const std::function<void(eng::services::LocalServices&)>& seed = {},
-                bool debug = false, int settleFrames = 3) {
+                bool debug = false, int settleFrames = kSettleFrames) {
         engine.log().SetEcho(false);
         auto post = [this](std::function<void()> work) { engine.Post(std::move(work)); };
-        auto owned = std::make_unique<eng::services::LocalServices>(post);
+        auto owned = std::make_unique<eng::services::LocalServices>(engine.completions());
         local = owned.get();
         local->set_playerId(kMe);
         if (seed) seed(*local);

@@ -37,24 +37,21 @@ struct TempDir {
     }
 };
 
-// Stands in for the main loop: completions wait here until Pump runs them.
+// Stands in for the main loop: each Pump is a frame, running the results due by then.
 struct MainLoop {
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
+    eng::Completions completions;
+    std::uint64_t frame = 0;
     eng::services::Post post() {
-        return [this](std::function<void()> work) {
-            std::lock_guard lock(mutex);
-            posted.push_back(std::move(work));
-        };
+        return [this](std::function<void()> work) { completions.Post(std::move(work)); };
     }
     int Pump() {
-        std::vector<std::function<void()>> work;
-        {
-            std::lock_guard lock(mutex);
-            work.swap(posted);
-        }
-        for (auto& w : work) w();
-        return static_cast<int>(work.size());
+        completions.SetFrame(++frame);
+        int ran = 0;
+        completions.RunDue([&ran](std::function<void()>& work) {
+            ++ran;
+            work();
+        });
+        return ran;
     }
 };
 
@@ -111,7 +108,7 @@ TEST(LocalServices, KeepsThePlayerAndTheirHighestScoreAcrossLaunches) {
     MainLoop loop;
     std::string id;
     {
-        LocalServices first(loop.post());
+        LocalServices first(loop.completions);
         first.Open(dir.path);
         ASSERT_FALSE(SignedIn(loop, first, "production"));
         id = first.PlayerId();
@@ -122,7 +119,7 @@ TEST(LocalServices, KeepsThePlayerAndTheirHighestScoreAcrossLaunches) {
     }
     ASSERT_TRUE(fs::exists(dir.path / LeaderboardFile::kFileName));
     EXPECT_FALSE(fs::exists(dir.path / "leaderboard.json.tmp"));
-    LocalServices second(loop.post());
+    LocalServices second(loop.completions);
     second.Open(dir.path);
     EXPECT_FALSE(second.IsSignedIn());
     ASSERT_FALSE(SignedIn(loop, second, "production"));
@@ -132,7 +129,7 @@ TEST(LocalServices, KeepsThePlayerAndTheirHighestScoreAcrossLaunches) {
     EXPECT_EQ(standing.entry->score, 120);
     EXPECT_EQ(standing.entry->playerId, id);
 
-    LocalServices dev(loop.post());
+    LocalServices dev(loop.completions);
     dev.Open(dir.path);
     ASSERT_FALSE(SignedIn(loop, dev, "dev"));
     EXPECT_EQ(dev.PlayerId(), id);
@@ -143,7 +140,7 @@ TEST(LocalServices, ADamagedFileIsMovedAsideAndPlayStartsEmpty) {
     TempDir dir;
     { std::ofstream(dir.path / LeaderboardFile::kFileName) << "{\"version\": 1, \"playerId\": "; }
     MainLoop loop;
-    LocalServices services(loop.post());
+    LocalServices services(loop.completions);
     services.Open(dir.path);
     ASSERT_FALSE(SignedIn(loop, services, "production"));
     EXPECT_TRUE(Standing(loop, services).leaderboardEmpty);
@@ -162,7 +159,7 @@ TEST(LocalServices, ADamagedFileIsMovedAsideAndPlayStartsEmpty) {
 
 TEST(LocalServices, CallsBeforeSignInFailAndSignInNeedsInitialisation) {
     MainLoop loop;
-    LocalServices services(loop.post());
+    LocalServices services(loop.completions);
     std::optional<ServiceError> signIn, report, fetch;
     services.SignInAnonymously([&](std::optional<ServiceError> e) { signIn = e; });
     services.AddPlayerScore("scores", 5, [&](std::optional<ServiceError> e) { report = e; });
@@ -222,7 +219,7 @@ TEST(FaultPlan, ParsesCountsKindsAndRejectsNonsense) {
 TEST(FaultyServices, FailsTheNamedCallsThenPassesThrough) {
     MainLoop loop;
     std::string error;
-    auto owned = std::make_unique<LocalServices>(loop.post());
+    auto owned = std::make_unique<LocalServices>(loop.completions);
     LocalServices& local = *owned;
     FaultyServices faulty(std::move(owned), *FaultPlan::Parse("fetch:2,signin:1:auth", error),
                           loop.post());

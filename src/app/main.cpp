@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
     const bool storable = engine.prefs().Open(dataDir);
     if (storable) engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(dataDir));
     engine.SetServices(eng::services::OpenDefaultServices(
-        storable ? dataDir : std::string(), options.servicesFault,
-        [&engine](std::function<void()> work) { engine.Post(std::move(work)); },
+        storable ? dataDir : std::string(), options.servicesFault, engine.completions(),
         options.leaderboard, [] { return std::make_unique<eng::curl::CurlTransport>(); }));
 
 #ifdef BP_DESKTOP

@@ -373,23 +373,18 @@ void Engine::RunDelayedCalls() {
 }
 
 void Engine::Post(std::function<void()> work) {
-    std::lock_guard lock(postedMutex_);
-    posted_.push_back(std::move(work));
+    completions_.Post(std::move(work));
 }
 
 void Engine::RunPosted() {
-    std::vector<std::function<void()>> work;
-    {
-        std::lock_guard lock(postedMutex_);
-        work.swap(posted_);
-    }
-    for (auto& w : work) Guard("posted work", nullptr, w);
+    completions_.RunDue([](std::function<void()>& work) { Guard("posted work", nullptr, work); });
 }
 
 // ---- the frame ----
 
 void Engine::Step(float unscaledDelta) {
     time_.frameCount++;
+    completions_.SetFrame(time_.frameCount);
     time_.unscaledDeltaTime = unscaledDelta;
     time_.unscaledTime += unscaledDelta;
     time_.deltaTime = unscaledDelta * time_.timeScale;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/Completions.h"
 #include "platform/Log.h"
 #include "platform/Object.h"
 #include "platform/Random.h"
@@ -90,9 +91,12 @@ class Engine {
     void Quit();  // OnApplicationQuit, then the preferences store is saved
     bool quitRequested() const { return quitRequested_; }
 
-    // Work handed back to the main loop, from any thread (completions of asynchronous
-    // services). Runs in the frame, after the due delayed calls.
+    // Work handed back to the main loop from the main thread (the completion of an
+    // asynchronous call that had nothing to wait for). Runs in the frame, after the due
+    // delayed calls. Work done on another thread hands its results back through a ticket of
+    // completions() instead, so that they land on a frame the program decides.
     void Post(std::function<void()> work);
+    Completions& completions() { return completions_; }
 
     // Delayed calls (see Behaviour::Invoke).
     void Invoke(Behaviour& target, const std::string& name, double seconds,
@@ -176,8 +180,7 @@ class Engine {
     bool startsMayWake_ = false;                 // something was activated since then
     std::uint64_t hierarchyEpoch_ = 1;           // see Object::activeInHierarchy
     std::vector<DelayedCall> delayedCalls_;
-    std::mutex postedMutex_;
-    std::vector<std::function<void()>> posted_;
+    Completions completions_;  // before the facilities whose background work it carries
     std::vector<Ref<Object>> endOfFrameDestroys_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<std::unique_ptr<Object>> deadObjects_;  // freed at the end of the frame

@@ -169,10 +169,8 @@ bool WindowSession::CreateWindowAndRenderer() {
 }
 
 void WindowSession::InstallServices() {
-    // The audio goes before the engine does (see the destructor), so posting stays safe.
-    eng::Engine& engine = engine_;
-    engine_.SetAudio(OpenDesktopAudio(
-        {}, [&engine](std::function<void()> work) { engine.Post(std::move(work)); }));
+    // The audio goes before the engine does (see the destructor), so its tickets stay safe.
+    engine_.SetAudio(OpenDesktopAudio({}, &engine_.completions()));
     auto haptics = std::make_unique<SdlHaptics>();
     haptics->Initialize();
     engine_.SetHaptics(std::move(haptics));
@@ -211,6 +209,9 @@ void WindowSession::WaitForNextFrame() {
 }
 
 int WindowSession::Run() {
+    // Paced to the wall clock: background work that is late lands when it is in, rather than
+    // holding up the frame (headless runs wait for it, for replays).
+    engine_.completions().SetWaitForLateWork(false);
     for (long long frame = 0; !(settings_.frames && frame >= *settings_.frames); ++frame) {
         WaitForNextFrame();
         if (input_.quitRequested() || engine_.quitRequested()) break;

@@ -14,31 +14,27 @@ void OpenAlAudio::ContextDestroyer::operator()(ALCcontext* c) const {
     alcDestroyContext(c);
 }
 
-std::unique_ptr<OpenAlAudio> OpenAlAudio::Open(const std::string& device, Post post) {
+std::unique_ptr<OpenAlAudio> OpenAlAudio::Open(const std::string& device,
+                                               eng::Completions* completions) {
     std::unique_ptr<ALCdevice, DeviceCloser> dev(
         alcOpenDevice(device.empty() ? nullptr : device.c_str()));
     if (!dev) return nullptr;
     std::unique_ptr<ALCcontext, ContextDestroyer> ctx(alcCreateContext(dev.get(), nullptr));
     if (!ctx || !alcMakeContextCurrent(ctx.get())) return nullptr;
     return std::unique_ptr<OpenAlAudio>(
-        new OpenAlAudio(std::move(dev), std::move(ctx), std::move(post)));
+        new OpenAlAudio(std::move(dev), std::move(ctx), completions));
 }
 
 OpenAlAudio::OpenAlAudio(std::unique_ptr<ALCdevice, DeviceCloser> device,
-                         std::unique_ptr<ALCcontext, ContextDestroyer> context, Post post)
+                         std::unique_ptr<ALCcontext, ContextDestroyer> context,
+                         eng::Completions* completions)
     : device_(std::move(device)),
       context_(std::move(context)),
-      mailbox_(std::make_shared<Mailbox>()) {
-    mailbox_->owner = this;
-    mailbox_->post = std::move(post);
-}
+      completions_(completions),
+      mailbox_(std::make_shared<Mailbox>(Mailbox{this})) {}
 
 OpenAlAudio::~OpenAlAudio() {
-    {
-        std::lock_guard lock(mailbox_->mutex);
-        mailbox_->owner = nullptr;
-        mailbox_->post = nullptr;
-    }
+    mailbox_->owner = nullptr;  // a clip finished later starts nothing
     MakeCurrent();
     for (auto& [voice, source] : sources_) {
         alSourceStop(source);
@@ -120,13 +116,11 @@ void OpenAlAudio::Play(eng::VoiceId voice, const eng::AudioClip& clip, float vol
     const std::vector<float>* samples = &clip.samples;
     if (clip.deferred) {
         std::weak_ptr<Mailbox> box = mailbox_;
-        samples = clip.deferred->TryGet([box] {
-            // On the worker thread: hand the start back to the main loop.
-            auto mailbox = box.lock();
-            if (!mailbox) return;
-            std::lock_guard lock(mailbox->mutex);
-            if (!mailbox->post) return;
-            mailbox->post([box] {
+        eng::Completions::Ticket ticket =
+            completions_ ? completions_->Begin() : eng::Completions::Ticket{};
+        samples = clip.deferred->TryGet([box, ticket] {
+            // On the worker thread: the start is handed back to the main loop.
+            ticket.Post([box] {
                 auto m = box.lock();
                 if (m && m->owner) m->owner->StartWaiting();
             });
@@ -189,8 +183,8 @@ bool OpenAlAudio::IsPlaying(eng::VoiceId voice) const {
 }
 
 std::unique_ptr<eng::AudioBackend> OpenDesktopAudio(const std::string& device,
-                                                    OpenAlAudio::Post post) {
-    if (auto audio = OpenAlAudio::Open(device, std::move(post))) {
+                                                    eng::Completions* completions) {
+    if (auto audio = OpenAlAudio::Open(device, completions)) {
         eng::Log::Info("Sound device " + audio->deviceName());
         return audio;
     }

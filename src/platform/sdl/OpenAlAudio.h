@@ -10,20 +10,20 @@
 #include <tuple>
 
 #include "platform/Audio.h"
+#include "platform/Completions.h"
 
 namespace sdl {
 
 // Sound through OpenAL Soft: each voice is a source, each clip an uploaded buffer (uploaded
 // once per clip and kept while the device is open). A clip whose samples are still being
 // made waits on its voice (which counts as playing) and starts once they are: through
-// `post`, work handed back to the main loop, or at the next call here.
+// a ticket of the engine's completions, or at the next call here.
 class OpenAlAudio : public eng::AudioBackend {
   public:
-    using Post = std::function<void(std::function<void()>)>;
-
-    // Opens a device by name (empty: the default one); null when none opens. `post` must
-    // outlive the backend.
-    static std::unique_ptr<OpenAlAudio> Open(const std::string& device = {}, Post post = {});
+    // Opens a device by name (empty: the default one); null when none opens. `completions`
+    // (may be null) must outlive the backend.
+    static std::unique_ptr<OpenAlAudio> Open(const std::string& device = {},
+                                             eng::Completions* completions = nullptr);
     ~OpenAlAudio() override;
     OpenAlAudio(const OpenAlAudio&) = delete;
     OpenAlAudio& operator=(const OpenAlAudio&) = delete;
@@ -52,15 +52,14 @@ class OpenAlAudio : public eng::AudioBackend {
         float volume, pitch;
         bool loop;
     };
-    // Where a worker that finished a clip's samples reports it; closed with the backend.
+    // What a clip's late start reaches on the main loop; closed with the backend.
     struct Mailbox {
-        std::mutex mutex;
         OpenAlAudio* owner;
-        Post post;
     };
 
     OpenAlAudio(std::unique_ptr<ALCdevice, DeviceCloser> device,
-                std::unique_ptr<ALCcontext, ContextDestroyer> context, Post post);
+                std::unique_ptr<ALCcontext, ContextDestroyer> context,
+                eng::Completions* completions);
     void MakeCurrent() const;
     ALuint Source(eng::VoiceId voice) const;
     ALuint Buffer(const eng::AudioClip& clip, const std::vector<float>& samples);
@@ -72,12 +71,13 @@ class OpenAlAudio : public eng::AudioBackend {
     std::map<eng::VoiceId, ALuint> sources_;
     std::map<ClipKey, ALuint> buffers_;
     std::map<eng::VoiceId, Waiting> waiting_;
+    eng::Completions* completions_;
     std::shared_ptr<Mailbox> mailbox_;
     eng::VoiceId nextVoice_ = 1;
 };
 
 // The desktop's sound: OpenAL when a device opens, otherwise (logged) the silent backend.
 std::unique_ptr<eng::AudioBackend> OpenDesktopAudio(const std::string& device = {},
-                                                    OpenAlAudio::Post post = {});
+                                                    eng::Completions* completions = nullptr);
 
 }  // namespace sdl

@@ -7,19 +7,21 @@
 namespace eng::services {
 
 std::unique_ptr<OnlineServices> OpenDefaultServices(
-    const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults, Post post,
-    const std::optional<LeaderboardUrl>& leaderboard,
+    const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults,
+    Completions& completions, const std::optional<LeaderboardUrl>& leaderboard,
     const std::function<std::unique_ptr<HttpTransport>()>& transport) {
     std::unique_ptr<OnlineServices> services;
     if (leaderboard && transport) {
-        services = std::make_unique<HttpServices>(*leaderboard, transport(), dataDir, post);
+        services = std::make_unique<HttpServices>(*leaderboard, transport(), dataDir, completions);
     } else {
-        auto local = std::make_unique<LocalServices>(post);
+        auto local = std::make_unique<LocalServices>(completions);
         if (!dataDir.empty()) local->Open(dataDir);
         services = std::move(local);
     }
     if (!faults) return services;
-    return std::make_unique<FaultyServices>(std::move(services), *faults, std::move(post));
+    return std::make_unique<FaultyServices>(
+        std::move(services), *faults,
+        [&completions](std::function<void()> work) { completions.Post(std::move(work)); });
 }
 
 }  // namespace eng::services

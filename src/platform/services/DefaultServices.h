@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/Completions.h"
 #include "platform/services/FaultPlan.h"
 #include "platform/services/HttpTransport.h"
 #include "platform/services/LeaderboardUrl.h"
@@ -17,8 +18,8 @@ namespace eng::services {
 // leaderboard kept in `dataDir`; behind the fault plan when one is given. With an empty
 // `dataDir` nothing is kept on disk.
 std::unique_ptr<OnlineServices> OpenDefaultServices(
-    const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults, Post post,
-    const std::optional<LeaderboardUrl>& leaderboard = std::nullopt,
+    const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults,
+    Completions& completions, const std::optional<LeaderboardUrl>& leaderboard = std::nullopt,
     const std::function<std::unique_ptr<HttpTransport>()>& transport = {});
 
 }  // namespace eng::services

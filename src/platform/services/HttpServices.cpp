@@ -84,7 +84,7 @@ std::optional<ScoreEntry> EntryOf(const json& object) {
 struct HttpServices::State {
     std::string base;
     std::filesystem::path file;
-    Post post;
+    Completions* completions = nullptr;  // outlives the services
     std::unique_ptr<HttpTransport> transport;
     std::string environment;
     bool initialized = false;
@@ -100,12 +100,12 @@ struct HttpServices::State {
 
     // Sends the request; `onMain` runs on the main loop with the answer.
     void Call(HttpRequest request, OnMain onMain, std::weak_ptr<State> self) {
-        transport->Send(std::move(request),
-                        [post = post, self, onMain = std::move(onMain)](HttpResponse response) {
-                            post([self, onMain, response = std::move(response)] {
-                                if (auto state = self.lock()) onMain(*state, response);
-                            });
-                        });
+        transport->Send(std::move(request), [ticket = completions->Begin(), self,
+                                             onMain = std::move(onMain)](HttpResponse response) {
+            ticket.Post([self, onMain, response = std::move(response)] {
+                if (auto state = self.lock()) onMain(*state, response);
+            });
+        });
     }
 
     std::string Url(const std::string& path) const { return base + "/v1/" + environment + path; }
@@ -139,11 +139,11 @@ void HttpServices::State::PutScore(const std::string& board, double score,
 }
 
 HttpServices::HttpServices(LeaderboardUrl server, std::unique_ptr<HttpTransport> transport,
-                           const std::filesystem::path& dataDir, Post post)
+                           const std::filesystem::path& dataDir, Completions& completions)
     : state_(std::make_shared<State>()) {
     state_->base = server.base;
     if (!dataDir.empty()) state_->file = dataDir / "leaderboard-player.json";
-    state_->post = std::move(post);
+    state_->completions = &completions;
     state_->transport = std::move(transport);
     state_->weak = state_;
     files_.StartThread();
@@ -160,8 +160,9 @@ std::string HttpServices::PlayerId() const {
 }
 
 void HttpServices::Initialize(const std::string& environment, Done done) {
-    files_.Run([file = state_->file, post = state_->post, weak = std::weak_ptr<State>(state_),
-                environment, done = std::move(done)]() mutable {
+    files_.Run([file = state_->file, ticket = state_->completions->Begin(),
+                weak = std::weak_ptr<State>(state_), environment,
+                done = std::move(done)]() mutable {
         json saved = json::object();
         if (!file.empty()) {  // empty: nothing is kept on disk
             DurableStorage::ReadResult read = DurableFile(file).Read();
@@ -170,7 +171,7 @@ void HttpServices::Initialize(const std::string& environment, Done done) {
                 if (!saved.is_object()) saved = json::object();  // damaged: signs up afresh
             }
         }
-        post([weak, environment, saved, done = std::move(done)] {
+        ticket.Post([weak, environment, saved, done = std::move(done)] {
             auto s = weak.lock();
             if (!s) return;
             s->environment = environment;
@@ -186,7 +187,7 @@ void HttpServices::Initialize(const std::string& environment, Done done) {
 void HttpServices::SignInAnonymously(Done done) {
     State& s = *state_;
     if (!s.initialized) {
-        s.post([done = std::move(done)] {
+        s.completions->Post([done = std::move(done)] {
             done(ServiceError{ServiceError::Kind::Request, "services not initialised"});
         });
         return;
@@ -205,14 +206,15 @@ void HttpServices::SignInAnonymously(Done done) {
                 s.stored = made;
                 s.saved[Key(s.base, s.environment)] = {{"playerId", s.me->playerId},
                                                        {"token", s.me->token}};
-                files_.Run([file = s.file, text = s.saved.dump(2), post = s.post] {
-                    std::string why;
-                    if (!file.empty() && !DurableFile(file).Write(text, why)) {
-                        post([why] {
-                            Log::Warning("the leaderboard player could not be stored: " + why);
-                        });
-                    }
-                });
+                files_.Run(
+                    [file = s.file, text = s.saved.dump(2), ticket = s.completions->Begin()] {
+                        std::string why;
+                        if (!file.empty() && !DurableFile(file).Write(text, why)) {
+                            ticket.Post([why] {
+                                Log::Warning("the leaderboard player could not be stored: " + why);
+                            });
+                        }
+                    });
                 done(std::nullopt);
             },
             state_);
@@ -237,11 +239,11 @@ void HttpServices::SignInAnonymously(Done done) {
 void HttpServices::AddPlayerScore(const std::string& leaderboardId, double score, Done done) {
     State& s = *state_;
     if (!s.me) {
-        s.post([done = std::move(done)] { done(NotSignedIn()); });
+        s.completions->Post([done = std::move(done)] { done(NotSignedIn()); });
         return;
     }
     if (!std::isfinite(score) || score < 0) {
-        s.post([done = std::move(done)] {
+        s.completions->Post([done = std::move(done)] {
             done(ServiceError{ServiceError::Kind::Request,
                               "the score is not a number of at least 0"});
         });
@@ -253,7 +255,7 @@ void HttpServices::AddPlayerScore(const std::string& leaderboardId, double score
 void HttpServices::GetScores(const std::string& leaderboardId, int limit, ScoresDone done) {
     State& s = *state_;
     if (!s.me) {
-        s.post([done = std::move(done)] { done(NotSignedIn(), {}); });
+        s.completions->Post([done = std::move(done)] { done(NotSignedIn(), {}); });
         return;
     }
     limit = std::clamp(limit, 1, 1000);
@@ -283,7 +285,7 @@ void HttpServices::GetScores(const std::string& leaderboardId, int limit, Scores
 void HttpServices::GetPlayerEntry(const std::string& leaderboardId, EntryDone done) {
     State& s = *state_;
     if (!s.me) {
-        s.post([done = std::move(done)] { done(NotSignedIn(), {}); });
+        s.completions->Post([done = std::move(done)] { done(NotSignedIn(), {}); });
         return;
     }
     HttpRequest request{"GET", s.Url(s.ScorePath(leaderboardId)), State::Auth(*s.me), ""};

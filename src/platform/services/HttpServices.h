@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Completions.h"
 #include "platform/services/HttpTransport.h"
 #include "platform/services/LeaderboardUrl.h"
 #include "platform/services/OnlineServices.h"
@@ -21,7 +22,7 @@ namespace eng::services {
 class HttpServices : public OnlineServices {
   public:
     HttpServices(LeaderboardUrl server, std::unique_ptr<HttpTransport> transport,
-                 const std::filesystem::path& dataDir, Post post);
+                 const std::filesystem::path& dataDir, Completions& completions);
     ~HttpServices() override;
 
     void Initialize(const std::string& environment, Done done) override;

@@ -34,7 +34,7 @@ const LeaderboardData::Board& BoardOf(const LeaderboardData& data, const std::st
 
 }  // namespace
 
-LocalServices::LocalServices(Post post) : post_(std::move(post)) {}
+LocalServices::LocalServices(Completions& completions) : completions_(completions) {}
 
 LocalServices::~LocalServices() = default;
 
@@ -46,17 +46,22 @@ void LocalServices::Open(const std::filesystem::path& dir) {
     });
 }
 
-void LocalServices::Complete(Done done, std::optional<ServiceError> error) {
-    post_([done = std::move(done), error = std::move(error)] { done(error); });
+void LocalServices::Work(std::function<void(const Ticket&)> job) {
+    // The ticket is taken here, on the main thread, so the results' frame is decided now.
+    queue_.Run([ticket = completions_.Begin(), job = std::move(job)] { job(ticket); });
 }
 
-void LocalServices::EnsureLoaded() {
+void LocalServices::Complete(const Ticket& ticket, Done done, std::optional<ServiceError> error) {
+    ticket.Post([done = std::move(done), error = std::move(error)] { done(error); });
+}
+
+void LocalServices::EnsureLoaded(const Ticket& ticket) {
     if (loaded_) return;
     loaded_ = true;
     if (!file_) return;
     std::string warning;
     data_ = file_->Load(warning);
-    if (!warning.empty()) post_([warning] { Log::Warning(warning); });
+    if (!warning.empty()) ticket.Post([warning] { Log::Warning(warning); });
 }
 
 std::optional<ServiceError> LocalServices::Persist() {
@@ -68,11 +73,11 @@ std::optional<ServiceError> LocalServices::Persist() {
 }
 
 void LocalServices::Initialize(const std::string& environment, Done done) {
-    queue_.Run([this, environment, done = std::move(done)]() mutable {
-        EnsureLoaded();
+    Work([this, environment, done = std::move(done)](const Ticket& ticket) mutable {
+        EnsureLoaded(ticket);
         environment_ = environment;
         initialized_ = true;
-        post_([main = main_, environment, done = std::move(done)] {
+        ticket.Post([main = main_, environment, done = std::move(done)] {
             main->environment = environment;
             done(std::nullopt);
         });
@@ -80,9 +85,9 @@ void LocalServices::Initialize(const std::string& environment, Done done) {
 }
 
 void LocalServices::SignInAnonymously(Done done) {
-    queue_.Run([this, done = std::move(done)]() mutable {
+    Work([this, done = std::move(done)](const Ticket& ticket) mutable {
         if (!initialized_) {
-            Complete(std::move(done),
+            Complete(ticket, std::move(done),
                      ServiceError{ServiceError::Kind::Request, "services not initialised"});
             return;
         }
@@ -90,10 +95,10 @@ void LocalServices::SignInAnonymously(Done done) {
             data_.playerId = NewPlayerId();
             // The id is kept even if this write fails; the next successful one stores it.
             if (auto error = Persist()) {
-                post_([message = error->message] { Log::Warning(message); });
+                ticket.Post([message = error->message] { Log::Warning(message); });
             }
         }
-        post_([main = main_, id = data_.playerId, done = std::move(done)] {
+        ticket.Post([main = main_, id = data_.playerId, done = std::move(done)] {
             main->signedIn = true;
             main->playerId = id;
             done(std::nullopt);
@@ -102,31 +107,34 @@ void LocalServices::SignInAnonymously(Done done) {
 }
 
 void LocalServices::AddPlayerScore(const std::string& leaderboardId, double score, Done done) {
-    if (!main_->signedIn) return Complete(std::move(done), NotSignedIn());
-    queue_.Run(
-        [this, leaderboardId, score, player = main_->playerId, done = std::move(done)]() mutable {
-            if (!std::isfinite(score)) {
-                Complete(std::move(done),
-                         ServiceError{ServiceError::Kind::Request, "the score is not a number"});
-                return;
-            }
-            LeaderboardData::Board& board = data_.environments[environment_][leaderboardId];
-            auto it = board.find(player);
-            std::optional<ServiceError> error;
-            if (it == board.end() || score > it->second) {
-                board[player] = score;
-                error = Persist();
-            }
-            Complete(std::move(done), std::move(error));
-        });
+    if (!main_->signedIn) {
+        completions_.Post([done = std::move(done)] { done(NotSignedIn()); });
+        return;
+    }
+    Work([this, leaderboardId, score, player = main_->playerId,
+          done = std::move(done)](const Ticket& ticket) mutable {
+        if (!std::isfinite(score)) {
+            Complete(ticket, std::move(done),
+                     ServiceError{ServiceError::Kind::Request, "the score is not a number"});
+            return;
+        }
+        LeaderboardData::Board& board = data_.environments[environment_][leaderboardId];
+        auto it = board.find(player);
+        std::optional<ServiceError> error;
+        if (it == board.end() || score > it->second) {
+            board[player] = score;
+            error = Persist();
+        }
+        Complete(ticket, std::move(done), std::move(error));
+    });
 }
 
 void LocalServices::GetScores(const std::string& leaderboardId, int limit, ScoresDone done) {
     if (!main_->signedIn) {
-        post_([done = std::move(done)] { done(NotSignedIn(), {}); });
+        completions_.Post([done = std::move(done)] { done(NotSignedIn(), {}); });
         return;
     }
-    queue_.Run([this, leaderboardId, limit, done = std::move(done)]() mutable {
+    Work([this, leaderboardId, limit, done = std::move(done)](const Ticket& ticket) mutable {
         std::vector<ScoreEntry> entries;
         for (const auto& [player, score] : BoardOf(data_, environment_, leaderboardId)) {
             entries.push_back({player, score});
@@ -135,7 +143,7 @@ void LocalServices::GetScores(const std::string& leaderboardId, int limit, Score
             entries.begin(), entries.end(),
             [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
         entries.resize(std::min(entries.size(), static_cast<size_t>(std::max(limit, 0))));
-        post_([done = std::move(done), entries = std::move(entries)] {
+        ticket.Post([done = std::move(done), entries = std::move(entries)] {
             done(std::nullopt, entries);
         });
     });
@@ -143,30 +151,31 @@ void LocalServices::GetScores(const std::string& leaderboardId, int limit, Score
 
 void LocalServices::GetPlayerEntry(const std::string& leaderboardId, EntryDone done) {
     if (!main_->signedIn) {
-        post_([done = std::move(done)] { done(NotSignedIn(), {}); });
+        completions_.Post([done = std::move(done)] { done(NotSignedIn(), {}); });
         return;
     }
-    queue_.Run([this, leaderboardId, player = main_->playerId, done = std::move(done)]() mutable {
+    Work([this, leaderboardId, player = main_->playerId,
+          done = std::move(done)](const Ticket& ticket) mutable {
         const LeaderboardData::Board& board = BoardOf(data_, environment_, leaderboardId);
         PlayerStanding standing;
         standing.leaderboardEmpty = board.empty();
         if (auto it = board.find(player); it != board.end())
             standing.entry = ScoreEntry{player, it->second};
-        post_([done = std::move(done), standing] { done(std::nullopt, standing); });
+        ticket.Post([done = std::move(done), standing] { done(std::nullopt, standing); });
     });
 }
 
 void LocalServices::set_playerId(std::string id) {
-    queue_.Run([this, id = std::move(id)] {
-        EnsureLoaded();
+    Work([this, id = std::move(id)](const Ticket& ticket) {
+        EnsureLoaded(ticket);
         data_.playerId = id;
     });
 }
 
 void LocalServices::PutScore(const std::string& environment, const std::string& leaderboardId,
                              const std::string& playerId, double score) {
-    queue_.Run([this, environment, leaderboardId, playerId, score] {
-        EnsureLoaded();
+    Work([this, environment, leaderboardId, playerId, score](const Ticket& ticket) {
+        EnsureLoaded(ticket);
         data_.environments[environment][leaderboardId][playerId] = score;
     });
 }

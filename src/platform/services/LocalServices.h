@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Completions.h"
 #include "platform/services/LeaderboardFile.h"
 #include "platform/services/OnlineServices.h"
 #include "platform/services/WorkQueue.h"
@@ -14,10 +15,10 @@ namespace eng::services {
 // environment, each keeping every player's highest reported score, and an anonymous player id
 // made at the first sign-in and kept. Without Open it lives in memory only; after Open it is
 // kept in leaderboard.json in the data directory, read and written on a background thread.
-// Completions are handed to `post`, which runs them on the main loop.
+// Results come back through tickets of `completions`, which must outlive this object.
 class LocalServices : public OnlineServices {
   public:
-    explicit LocalServices(Post post);
+    explicit LocalServices(Completions& completions);
     ~LocalServices() override;
 
     // Keeps the leaderboard in `dir` from now on (the file is read at the first Initialize).
@@ -53,11 +54,14 @@ class LocalServices : public OnlineServices {
         std::string environment;
     };
 
-    void Complete(Done done, std::optional<ServiceError> error);
-    void EnsureLoaded();
+    using Ticket = Completions::Ticket;
+    // Runs `job` on the work queue with a ticket for its results, taken now.
+    void Work(std::function<void(const Ticket&)> job);
+    static void Complete(const Ticket& ticket, Done done, std::optional<ServiceError> error);
+    void EnsureLoaded(const Ticket& ticket);
     std::optional<ServiceError> Persist();
 
-    Post post_;
+    Completions& completions_;
     std::shared_ptr<MainState> main_ = std::make_shared<MainState>();
     // Owned by the work queue's jobs.
     std::optional<LeaderboardFile> file_;
