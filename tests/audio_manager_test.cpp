@@ -8,6 +8,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Prefs.h"
 #include "platform/Templates.h"
 #include "ui/AudioManager.h"
 #include "ui/Sound.h"
@@ -75,6 +76,26 @@ TEST_F(AudioManagerTest, BackgroundStartsOnceBeforeTheFirstFrame) {
     ASSERT_EQ(audio().plays.size(), 1u);
     EXPECT_EQ(audio().plays[0].clip, "Background.wav");
     EXPECT_TRUE(audio().plays[0].loop);
+}
+
+TEST_F(AudioManagerTest, SoundTurnedOffStaysOffAtTheNextStartAndDrawsTheSameRandoms) {
+    engine.prefs().SetInt(AudioManager::kSoundKey, 0);
+    engine.random().Seed(3);
+    AudioManager& manager = MakeManager("Audio", GameSounds());
+    engine.StepFrames(3);
+    manager.Play("setUnit");
+    EXPECT_TRUE(audio().plays.empty()) << "no music, no sounds";
+    EXPECT_FALSE(manager.soundOn());
+    const float next = engine.random().Range(0.0f, 1.0f);
+    // The same start with sound on draws the same numbers: the setting changes no game.
+    engine.random().Seed(3);
+    manager.SetSoundOn(true);
+    EXPECT_EQ(engine.prefs().GetInt(AudioManager::kSoundKey), 1);
+    EXPECT_EQ(PlaysOf("Background.wav"), 1);
+    engine.random().Seed(3);
+    manager.Play("Background");
+    manager.Play("setUnit");
+    EXPECT_EQ(engine.random().Range(0.0f, 1.0f), next);
 }
 
 TEST_F(AudioManagerTest, ASecondManagerRemovesItselfAndTheFirstKeepsPlaying) {

@@ -165,4 +165,36 @@ TEST_F(RewardSlider, ABookedRewardShowsAtOnceAndClearsTheSavedRound) {
     EXPECT_FALSE(ui().newScorePanel()->activeSelf()) << "a reward never brings up the new best";
 }
 
+TEST_F(RewardSlider, TheBarSaysWhatCameOfTheBonus) {
+    WaitForNetworks();
+    EndRound();
+    eng::Label& hint = *script().hint;
+    EXPECT_EQ(hint.text, "TAP THE BAR FOR A BONUS");
+    ASSERT_TRUE(StepUntil([&] { return script().prevScore == 100; }, 240));
+    player->Click(script().gameObject());
+    app::PlayOut(engine, *player);
+    EXPECT_EQ(hint.text, "WATCH AN AD TO GET YOUR BONUS");
+    player->Click(claim());
+    app::PlayOut(engine, *player);
+    ASSERT_TRUE(StepUntil([&] { return topAd() && topAd()->rewardEarned(); }, 60 * 7));
+    CloseTopAd();
+    EXPECT_EQ(hint.text, "+100 POINTS ADDED");
+
+    // The next end screen: the bonus offered and turned down.
+    Reenable();
+    engine.Step(kStep);
+    EXPECT_EQ(hint.text, "TAP THE BAR FOR A BONUS");
+    player->Click(script().gameObject());
+    app::PlayOut(engine, *player);
+    player->Click(*popup().FindChild("Card")->FindChild("Close"));
+    app::PlayOut(engine, *player);
+    EXPECT_FALSE(popup().activeSelf());
+    EXPECT_EQ(hint.text, "NO BONUS THIS ROUND");
+
+    GameManager::bEndConnection = false;
+    Reenable();
+    engine.Step(kStep);
+    EXPECT_EQ(hint.text, "NO BONUS WHILE OFFLINE");
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
-// Pictures of the screens a player reaches: the HUD with a combo label, the level-up panel
-// and the end screen.
+// Pictures of the screens a player reaches: the start screen, the HUD with a combo label,
+// the settings panel, the level-up panel and the end screen.
 #include "screen_shots.h"
 #include "game_fixture.h"
 #include "ui/InGame.h"
+#include "ui/SettingsUi.h"
 
 namespace {
 
@@ -32,6 +33,26 @@ TEST_F(ScreenShots, TheHudInPlayWithAComboLabel) {
     EXPECT_TRUE(ui().inGamePanel()->activeSelf());
 }
 
+TEST_F(ScreenShots, TheStartScreen) {
+    engine.StepFrames(30);
+    eng::DrawList list = Shoot("start_screen");
+    EXPECT_TRUE(Shows(list, "KEYS TO OPEN THE CHEST")) << "the key count says what it counts";
+}
+
+TEST_F(ScreenShots, TheSettingsPanelInARound) {
+    StartRound();
+    GameManager::set_IsVibration(false);
+    player->Click(*ui().inGamePanel()->FindChild("SettingsButton"));
+    app::PlayOut(engine, *player);
+    engine.StepFrames(10);
+    eng::DrawList list = Shoot("settings");
+    EXPECT_TRUE(Shows(list, "Vibration"));
+    EXPECT_TRUE(Shows(list, "Sound"));
+    EXPECT_TRUE(Shows(list, "ON"));
+    EXPECT_TRUE(Shows(list, "OFF"));
+    EXPECT_TRUE(ui().settingsUi->homeButton->activeSelf());
+}
+
 TEST_F(ScreenShots, TheLevelUpPanel) {
     StartRound();
     InGame& hud = *ui().inGameUI;
@@ -56,6 +77,7 @@ TEST_F(ScreenShots, TheEndScreen) {
     EXPECT_TRUE(ui().endPanel()->activeSelf());
     EXPECT_TRUE(Shows(list, "SCORE"));
     EXPECT_TRUE(Shows(list, std::to_string(GameManager::Score())));
+    EXPECT_TRUE(Shows(list, "points to the next reward"));
 }
 
 }  // namespace

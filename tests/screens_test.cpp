@@ -1,6 +1,8 @@
 #include "game_fixture.h"
 
+#include "platform/DrawList.h"
 #include "state/AESEncryptor.h"
+#include "ui/AudioManager.h"
 #include "ui/EndGame.h"
 #include "ui/InGame.h"
 #include "ui/NewScoreUi.h"
@@ -99,6 +101,62 @@ TEST_F(Screens, TheVibrationSwitchFlipsAndStores) {
     EXPECT_EQ(slider.value(), 0);
     EXPECT_TRUE(GameManager::IsVibration());
     EXPECT_FALSE(ui().settingsUi->homeButton->activeSelf()) << "no round in play";
+}
+
+TEST_F(Screens, TheSoundSwitchSilencesTheGameAndIsKept) {
+    auto& audio = dynamic_cast<eng::NullAudio&>(engine.audio());
+    // Short recordings on every channel, so that their plays are counted.
+    for (Sound& s : AudioManager::instance->sounds) {
+        auto clip = std::make_shared<eng::AudioClip>();
+        clip->name = s.name;
+        clip->samples.assign(64, 0.0f);
+        s.source->clip = clip;
+    }
+    AudioManager::play("Background");
+    ui().settingsPanel()->SetActive(true);
+    engine.Step(kStep);
+    eng::Object& toggle = *ui().settingsPanel()->FindChild("Card")->FindChild("On/Off(Sound)");
+    eng::Slider& slider = *toggle.GetBehaviour<eng::Slider>();
+    ASSERT_EQ(slider.value(), 0) << "on";
+    player->Click(toggle);
+    app::PlayOut(engine, *player);
+    EXPECT_EQ(engine.prefs().GetInt("sound", -1), 0);
+    const size_t plays = audio.plays.size();
+    AudioManager::play("setUnit");
+    AudioManager::play("lineWin");
+    EXPECT_EQ(audio.plays.size(), plays) << "nothing sounds";
+    for (const Sound& s : AudioManager::instance->sounds) {
+        EXPECT_FALSE(s.source->isPlaying()) << s.name << " went quiet at once";
+    }
+    player->Click(toggle);
+    app::PlayOut(engine, *player);
+    EXPECT_EQ(engine.prefs().GetInt("sound", -1), 1);
+    ASSERT_GT(audio.plays.size(), plays);
+    EXPECT_EQ(audio.plays.back().clip, "Background") << "the music comes back";
+}
+
+TEST_F(Screens, OpenedSettingsShowEachSwitchAsItIsInWordsAndLook) {
+    GameManager::set_IsVibration(false);
+    AudioManager::instance->SetSoundOn(true);
+    ui().settingsPanel()->SetActive(true);
+    engine.Step(kStep);
+    eng::Object& card = *ui().settingsPanel()->FindChild("Card");
+    struct Case {
+        const char* name;
+        bool on;
+    };
+    for (const Case& c : {Case{"On/Off(Vibration)", false}, Case{"On/Off(Sound)", true}}) {
+        eng::Object& toggle = *card.FindChild(c.name);
+        EXPECT_EQ(toggle.GetBehaviour<eng::Slider>()->value(), c.on ? 0 : 1) << c.name;
+        EXPECT_EQ(toggle.FindChild("State")->GetBehaviour<eng::Label>()->text, c.on ? "ON" : "OFF")
+            << c.name;
+        EXPECT_EQ(toggle.FindChild("Look")->GetBehaviour<eng::Image>()->sprite,
+                  c.on ? "switch_on" : "switch_off")
+            << c.name;
+        for (const eng::DrawItem* item : engine.BuildDrawList().ByObject(c.name)) {
+            EXPECT_EQ(item->color.a, 0) << c.name << ": only its look shows, no bare track or fill";
+        }
+    }
 }
 
 TEST_F(Screens, HomeMidRoundKeepsTheBoardForTheNextRound) {

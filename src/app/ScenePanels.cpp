@@ -76,8 +76,9 @@ void BuildRewardSlider(eng::Object& card, SceneRefs& refs) {
     script.slider = eng::Ref<eng::Slider>(slider);
     script.scoreAdd = eng::Ref<eng::Label>(amount);
     script.timeForOneSlide = 2;
-    AddLabel(Anchored(card, "RewardHint", {0.5f, 1}, {0, -825}, {700, 50}),
-             "TAP THE BAR FOR A BONUS", 34, s::kTextDim);
+    script.hint =
+        eng::Ref<eng::Label>(AddLabel(Anchored(card, "RewardHint", {0.5f, 1}, {0, -825}, {700, 50}),
+                                      "TAP THE BAR FOR A BONUS", 34, s::kTextDim));
     refs.sliderScript = &script;
 }
 
@@ -121,6 +122,8 @@ void BuildStartPanel(SceneRefs& refs) {
     fillImage.fillAmount = 0;
     menu.keysGauge = eng::Ref<eng::Image>(fillImage);
     menu.keysLeft = eng::Ref<eng::Label>(TextChild(gauge, "Count", "0/100", 36, s::kText, true));
+    AddLabel(Anchored(panel, "KeysCaption", {0.5f, 0.5f}, {0, 15}, {700, 50}),
+             "KEYS TO OPEN THE CHEST", 32, s::kTextDim);
     eng::Object& bonus = Anchored(panel, "BonusRotation", {0.5f, 0.5f}, {180, 380}, {240, 100});
     menu.bonusRotation =
         eng::Ref<eng::Label>(AddLabel(bonus, "", 70, s::kAccent, eng::TextAlign::Center, true));
@@ -158,8 +161,13 @@ void BuildEndPanel(SceneRefs& refs) {
     end.image = eng::Ref<eng::Image>(AddImage(icon, "chest", eng::Color{1, 1, 1, 1}));
     end.boxSprite = "chest";
     end.trophySprite = "trophy";
-    end.nextReward = eng::Ref<eng::Label>(AddLabel(
-        Anchored(card, "NextReward", {0.5f, 1}, {40, -550}, {560, 70}), "0", 44, s::kTextDim));
+    // The points still to score for the next chest (or the level's trophy), with what they
+    // count beside them.
+    end.nextReward = eng::Ref<eng::Label>(
+        AddLabel(Anchored(card, "NextReward", {0.5f, 1}, {-380, -550}, {300, 70}), "0", 44,
+                 s::kText, eng::TextAlign::Right, true));
+    AddLabel(Anchored(card, "NextRewardCaption", {0.5f, 1}, {110, -550}, {640, 70}),
+             "points to the next reward", 34, s::kTextDim, eng::TextAlign::Left);
     // Play again starts a fresh game: the finished board must not come back.
     BuildRewardSlider(card, refs);
     eng::Button& again = DialogButton(panel, "PlayAgain", "PLAY AGAIN", {0, 150}, s::kButton,

@@ -26,6 +26,7 @@ namespace s = style;
 namespace {
 
 constexpr CardLook kNoticeLook{640, 100, 64, {420, 120}, 52};
+constexpr CardLook kSettingsLook{840, 100, 64, {420, 120}, 52};  // room for two switches
 
 eng::Object& Notice(eng::Object& canvas, const std::string& name, const std::string& title,
                     const std::string& body) {
@@ -81,28 +82,47 @@ std::vector<Sound> SoundTable(const SceneOptions& options) {
 
 namespace {
 
-void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
-    eng::Object& settings = Notice(canvas, "Settings", "SETTINGS", "");
-    SettingsUi& settingsUi = settings.AddBehaviour<SettingsUi>();
-    eng::Object& card = Part(settings, "Card");
-    AddLabel(Anchored(card, "VibrationCaption", {0.5f, 0.5f}, {-120, 120}, {400, 80}), "Vibration",
-             52, s::kText, eng::TextAlign::Left);
-    // Value 0 is on, 1 is off; the switch is flipped by its own button.
-    eng::Object& toggle = Anchored(card, "On/Off(Vibration)", {0.5f, 0.5f}, {220, 120}, {170, 80});
-    eng::Slider& vibration = toggle.AddBehaviour<eng::Slider>();
-    vibration.trackSprite = "switch_track";
-    vibration.fillSprite = "";
-    vibration.knobSprite = "switch_knob";
-    vibration.color = s::kButton;
-    vibration.set_value(0);
-    eng::Ref<eng::Slider> sliderRef(vibration);
-    vibration.onValueChanged.push_back([sliderRef](float v) {
-        if (sliderRef) sliderRef->color = v == 0 ? s::kButton : s::kTextDim;
+// An on/off switch with its caption: value 0 is on, 1 off; the track, its knob and the word
+// beside it all say which.
+eng::Slider& SettingSwitch(eng::Object& card, SettingsUi& settings, const std::string& name,
+                           const std::string& caption, float y) {
+    AddLabel(Anchored(card, name + "Caption", {0.5f, 0.5f}, {-150, y}, {340, 80}), caption, 52,
+             s::kText, eng::TextAlign::Left);
+    eng::Object& toggle = Anchored(card, name, {0.5f, 0.5f}, {150, y}, {170, 90});
+    eng::Slider& value = toggle.AddBehaviour<eng::Slider>();
+    value.color = s::kInvisible;  // drawn by the look below
+    value.fillSprite = "";
+    value.fillColor = s::kInvisible;
+    value.showKnob = false;
+    eng::Image& look = AddImage(Fill(toggle, "Look"), "switch_on", eng::Color{1, 1, 1, 1});
+    eng::Label& word = AddLabel(Anchored(toggle, "State", {1, 0.5f}, {70, 0}, {110, 80}), "ON", 44,
+                                s::kButton, eng::TextAlign::Left, true);
+    eng::Ref<eng::Image> lookRef(look);
+    eng::Ref<eng::Label> wordRef(word);
+    value.onValueChanged.push_back([lookRef, wordRef](float v) {
+        bool on = v == 0;
+        if (lookRef) lookRef->sprite = on ? "switch_on" : "switch_off";
+        if (wordRef) {
+            wordRef->text = on ? "ON" : "OFF";
+            wordRef->color = on ? s::kButton : s::kTextDim;
+        }
     });
     AddImage(toggle, "rect", s::kInvisible, true);
-    toggle.AddBehaviour<eng::Button>().AddListener([&settingsUi, sliderRef] {
-        if (sliderRef) settingsUi.OnOff(*sliderRef);
+    eng::Ref<eng::Slider> ref(value);
+    toggle.AddBehaviour<eng::Button>().AddListener([&settings, ref] {
+        if (ref) settings.OnOff(*ref);
     });
+    return value;
+}
+
+void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
+    eng::Object& settings = CardPanel(canvas, "Settings", "SETTINGS", kSettingsLook);
+    SettingsUi& settingsUi = settings.AddBehaviour<SettingsUi>();
+    eng::Object& card = Part(settings, "Card");
+    settingsUi.vibrationSwitch = eng::Ref<eng::Slider>(
+        SettingSwitch(card, settingsUi, "On/Off(Vibration)", "Vibration", 200));
+    settingsUi.soundSwitch =
+        eng::Ref<eng::Slider>(SettingSwitch(card, settingsUi, "On/Off(Sound)", "Sound", 80));
     settingsUi.homeButton =
         eng::Ref<eng::Object>(Anchored(card, "Home", {0.5f, 0.5f}, {-200, -60}, {300, 120}));
     settingsUi.rePlay =

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Prefs.h"
+
 eng::Ref<AudioManager> AudioManager::instance;
 
 AudioManager::AudioManager(std::vector<Sound> table, std::shared_ptr<eng::AudioMixerGroup> group)
@@ -18,6 +20,7 @@ void AudioManager::Awake() {
         return;
     }
     instance = eng::Ref<AudioManager>(*this);
+    soundOn_ = engine().prefs().GetInt(kSoundKey, 1) != 0;
     for (Sound& s : sounds) {
         auto& channel = gameObject().AddBehaviour<eng::AudioSource>();
         channel.clip = s.clip;
@@ -47,5 +50,19 @@ void AudioManager::Play(const std::string& sound) {
     float q = random.Range(-found->pitchVariance / 2, found->pitchVariance / 2);
     channel->volume = found->volume * (1 + r);
     channel->pitch = found->pitch * (1 + q);
-    channel->Play();
+    // Silenced after the draws, so that the setting leaves the game's random numbers alone.
+    if (soundOn_) channel->Play();
+}
+
+void AudioManager::SetSoundOn(bool on) {
+    if (on == soundOn_) return;
+    soundOn_ = on;
+    engine().prefs().SetInt(kSoundKey, on ? 1 : 0);
+    if (on) {
+        Play("Background");
+        return;
+    }
+    for (Sound& s : sounds) {
+        if (eng::AudioSource* channel = s.source.get()) channel->Stop();
+    }
 }

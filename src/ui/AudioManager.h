@@ -33,7 +33,16 @@ class AudioManager : public eng::Behaviour {
     // Restarts the named sound's channel (case-sensitive name); a sound never overlaps itself.
     void Play(const std::string& sound);
 
+    // The player's sound setting, kept under kSoundKey (1 on, the default, 0 off). Off
+    // silences every channel at once; on brings the music back.
+    static constexpr const char* kSoundKey = "sound";
+    bool soundOn() const { return soundOn_; }
+    void SetSoundOn(bool on);
+
   protected:
     void Awake() override;
     void Start() override;
+
+  private:
+    bool soundOn_ = true;
 };

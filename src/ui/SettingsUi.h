@@ -3,11 +3,14 @@
 #include "platform/Widgets.h"
 
 // The settings panel: the in-game controls show only while a round is in play; switches
-// flip between 0 and 1, and the vibration switch sets the vibration flag (0 is on).
+// flip between 0 and 1, the vibration switch sets the vibration flag and the sound switch
+// the sound setting (0 is on for both). Opened, the switches show the settings as they are.
 class SettingsUi : public eng::Behaviour {
   public:
     eng::Ref<eng::Object> homeButton;
     eng::Ref<eng::Object> rePlay;
+    eng::Ref<eng::Slider> vibrationSwitch;
+    eng::Ref<eng::Slider> soundSwitch;
 
     void OnOff(eng::Slider& slider);
 

@@ -11,9 +11,19 @@
 #include "ui/InGame.h"
 #include "ui/RewardPopUp.h"
 
+namespace {
+constexpr char kHintSweeping[] = "TAP THE BAR FOR A BONUS";
+constexpr char kHintOffline[] = "NO BONUS WHILE OFFLINE";
+constexpr char kHintOffered[] = "WATCH AN AD TO GET YOUR BONUS";
+constexpr char kHintDeclined[] = "NO BONUS THIS ROUND";
+}  // namespace
+
 void SliderScript::OnEnable() {
     pressed = false;
+    _offered = false;
+    _booked = false;
     if (eng::Button* b = button()) b->set_interactable(true);
+    SetHint(GameManager::bEndConnection ? kHintSweeping : kHintOffline);
     if (!slider) return;
     engine().tweens().StopAll(*slider);
     // Each end screen starts the marker in the middle, where the half-length first leg fits.
@@ -58,13 +68,29 @@ void SliderScript::Update() {
             ads->CurrentLvlAdShown = true;
             if (ads->rewardPopUp) ads->rewardPopUp->EnableRewardPopup(prevScore);
         }
+        _offered = true;
+        SetHint(kHintOffered);
     }
+    SayWhatHappened();
     if (!slider) return;
     int b = GetValue(slider->value());
     if (b != prevScore) {
         prevScore = b;
         if (scoreAdd) scoreAdd->text = "+ " + std::to_string(b);
     }
+}
+
+// The bar takes no more taps once the bonus was offered: once the popup has gone, say why.
+void SliderScript::SayWhatHappened() {
+    if (!_offered || _booked) return;
+    ADManager* ads = ADManager::instance.get();
+    if (ads && ads->rewardPopUp && ads->rewardPopUp->gameObject().activeSelf()) return;
+    _offered = false;
+    SetHint(kHintDeclined);
+}
+
+void SliderScript::SetHint(const std::string& text) {
+    if (hint && hint->text != text) hint->text = text;
 }
 
 void SliderScript::ClaimReawwrd() {
@@ -86,4 +112,6 @@ void SliderScript::SetFinalScore(int bonus) {
     }
     GameManager::setup = true;
     GameManager::ClearAllData();
+    _booked = true;
+    SetHint("+" + std::to_string(bonus) + " POINTS ADDED");
 }

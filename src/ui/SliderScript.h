@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 
@@ -13,6 +15,7 @@ class SliderScript : public eng::Behaviour {
     eng::Ref<eng::Label> scoreAdd;
     int prevScore = 0;
     float timeForOneSlide = 2;
+    eng::Ref<eng::Label> hint;  // tells the player what the bar does now, and what came of it
 
     void Press() { pressed = true; }
     void ClaimReawwrd();
@@ -27,6 +30,11 @@ class SliderScript : public eng::Behaviour {
 
   private:
     void MoveSlider();
+    void SayWhatHappened();
+    void SetHint(const std::string& text);
     void SetFinalScore(int bonus);
     eng::Button* button() const { return GetBehaviour<eng::Button>(); }
+
+    bool _offered = false;  // the popup was opened with the bonus
+    bool _booked = false;
 };
