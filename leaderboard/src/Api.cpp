@@ -191,8 +191,8 @@ void Api::PutScore(const httplib::Request& req, httplib::Response& res) {
     if (!writesByPlayer_.Allow(scope.environment + "/" + scope.player)) {
         return TooMany(res, "1", "too many writes for this player");
     }
-    Entry entry = store_.SubmitScore(scope.environment, scope.board, scope.player, score);
-    Send(res, 200, EntryJson(entry));
+    std::int64_t kept = store_.SubmitScore(scope.environment, scope.board, scope.player, score);
+    Send(res, 200, {{"playerId", scope.player}, {"score", kept}});
 }
 
 void Api::GetEntry(const httplib::Request& req, httplib::Response& res) {

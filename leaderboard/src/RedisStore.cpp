@@ -190,22 +190,20 @@ std::optional<std::string> RedisStore::TokenHash(const std::string& environment,
     return r[0].text;
 }
 
-Entry RedisStore::SubmitScore(const std::string& environment, const std::string& board,
-                              const std::string& playerId, std::int64_t score) {
+std::int64_t RedisStore::SubmitScore(const std::string& environment, const std::string& board,
+                                     const std::string& playerId, std::int64_t score) {
     std::string key = BoardKey(environment, board);
-    // One transaction: the entry answered is the one the write left.
+    // One transaction: the score answered is the one the write left.
     auto r = Run({{"MULTI"},
                   {"ZADD", key, "GT", std::to_string(score), playerId},
                   {"ZSCORE", key, playerId},
-                  {"ZREVRANK", key, playerId},
                   {"EXEC"}});
     const Reply& results = r.back();
-    if (results.type != Reply::Type::List || results.list.size() != 3) {
+    if (results.type != Reply::Type::List || results.list.size() != 2 ||
+        results.list[1].type != Reply::Type::Text) {
         throw StoreError("redis: the score write was not carried out");
     }
-    auto entry = EntryFrom(playerId, results.list[1], results.list[2]);
-    if (!entry) throw StoreError("redis: the score just written is missing");
-    return *entry;
+    return ScoreOf(results.list[1]);
 }
 
 std::optional<Entry> RedisStore::PlayerEntry(const std::string& environment,

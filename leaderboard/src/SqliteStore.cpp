@@ -24,26 +24,37 @@ CREATE TABLE IF NOT EXISTS scores (
     PRIMARY KEY (environment, board, player_id)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (environment, board, score DESC, player_id DESC);
+CREATE TABLE IF NOT EXISTS board_sizes (
+    environment TEXT NOT NULL,
+    board TEXT NOT NULL,
+    players INTEGER NOT NULL,
+    PRIMARY KEY (environment, board)
+) WITHOUT ROWID;
 )sql";
 
 // The statements every connection prepares once, by their place in this list.
 enum Statement {
     kInsertPlayer,
     kSelectToken,
-    kUpsertScore,
+    kInsertScore,
+    kRaiseScore,
+    kGrowBoard,
     kSelectScore,
     kCountAbove,
     kSelectTop,
-    kCountBoard,
+    kBoardSize,
     kStatementCount
 };
 
 const std::array<const char*, kStatementCount> kStatements = {
     "INSERT OR IGNORE INTO players (environment, player_id, token_hash) VALUES (?1, ?2, ?3)",
     "SELECT token_hash FROM players WHERE environment = ?1 AND player_id = ?2",
-    "INSERT INTO scores (environment, board, player_id, score) VALUES (?1, ?2, ?3, ?4) "
-    "ON CONFLICT (environment, board, player_id) DO UPDATE SET score = excluded.score "
-    "WHERE excluded.score > scores.score",
+    "INSERT INTO scores (environment, board, player_id, score) VALUES (?1, ?2, ?3, ?4)",
+    "UPDATE scores SET score = ?4 WHERE environment = ?1 AND board = ?2 AND player_id = ?3 "
+    "AND score < ?4",
+    // The number of players per board, kept with every first score: counting them is a scan.
+    "INSERT INTO board_sizes (environment, board, players) VALUES (?1, ?2, 1) "
+    "ON CONFLICT (environment, board) DO UPDATE SET players = players + 1",
     "SELECT score FROM scores WHERE environment = ?1 AND board = ?2 AND player_id = ?3",
     // Two range counts over the rank index: higher scores, then equal scores with greater ids.
     "SELECT (SELECT COUNT(*) FROM scores WHERE environment = ?1 AND board = ?2 AND score > ?3) + "
@@ -51,7 +62,7 @@ const std::array<const char*, kStatementCount> kStatements = {
     "AND player_id > ?4)",
     "SELECT player_id, score FROM scores WHERE environment = ?1 AND board = ?2 "
     "ORDER BY score DESC, player_id DESC LIMIT ?3",
-    "SELECT COUNT(*) FROM scores WHERE environment = ?1 AND board = ?2",
+    "SELECT players FROM board_sizes WHERE environment = ?1 AND board = ?2",
 };
 
 }  // namespace
@@ -264,17 +275,25 @@ std::optional<std::string> SqliteStore::TokenHash(const std::string& environment
     return hash;
 }
 
-Entry SqliteStore::SubmitScore(const std::string& environment, const std::string& board,
-                               const std::string& playerId, std::int64_t score) {
-    std::optional<Entry> entry;
+std::int64_t SqliteStore::SubmitScore(const std::string& environment, const std::string& board,
+                                      const std::string& playerId, std::int64_t score) {
+    std::int64_t kept = score;
     Commit([&](Connection& c) {
-        sqlite3_stmt* s = c.Bind(kUpsertScore, environment, board, playerId);
-        sqlite3_bind_int64(s, 4, score);
-        c.Step(s);
-        entry = c.EntryOf(environment, board, playerId);
+        auto stored = c.Score(environment, board, playerId);
+        if (!stored) {
+            sqlite3_stmt* s = c.Bind(kInsertScore, environment, board, playerId);
+            sqlite3_bind_int64(s, 4, score);
+            c.Step(s);
+            c.Step(c.Bind(kGrowBoard, environment, board));
+        } else if (*stored < score) {
+            sqlite3_stmt* s = c.Bind(kRaiseScore, environment, board, playerId);
+            sqlite3_bind_int64(s, 4, score);
+            c.Step(s);
+        } else {
+            kept = *stored;
+        }
     });
-    if (!entry) throw StoreError("sqlite: the score just written is missing");
-    return *entry;
+    return kept;
 }
 
 std::optional<Entry> SqliteStore::PlayerEntry(const std::string& environment,
@@ -310,9 +329,8 @@ std::vector<Entry> SqliteStore::Top(const std::string& environment, const std::s
 
 std::int64_t SqliteStore::Count(const std::string& environment, const std::string& board) {
     Lease reader(*this);
-    sqlite3_stmt* s = reader->Bind(kCountBoard, environment, board);
-    reader->Step(s);
-    std::int64_t count = sqlite3_column_int64(s, 0);
+    sqlite3_stmt* s = reader->Bind(kBoardSize, environment, board);
+    std::int64_t count = reader->Step(s) ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_reset(s);
     return count;
 }

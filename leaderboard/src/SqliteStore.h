@@ -29,8 +29,8 @@ class SqliteStore : public Store {
                       const std::string& tokenHash) override;
     std::optional<std::string> TokenHash(const std::string& environment,
                                          const std::string& playerId) override;
-    Entry SubmitScore(const std::string& environment, const std::string& board,
-                      const std::string& playerId, std::int64_t score) override;
+    std::int64_t SubmitScore(const std::string& environment, const std::string& board,
+                             const std::string& playerId, std::int64_t score) override;
     std::optional<Entry> PlayerEntry(const std::string& environment, const std::string& board,
                                      const std::string& playerId) override;
     std::vector<Entry> Top(const std::string& environment, const std::string& board,

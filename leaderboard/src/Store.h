@@ -34,10 +34,10 @@ class Store {
     // The stored token hash, or nothing for an unknown player.
     virtual std::optional<std::string> TokenHash(const std::string& environment,
                                                  const std::string& playerId) = 0;
-    // Keeps the higher of the stored and the given score and answers the player's entry. It
-    // returns only once the score is durable.
-    virtual Entry SubmitScore(const std::string& environment, const std::string& board,
-                              const std::string& playerId, std::int64_t score) = 0;
+    // Keeps the higher of the stored and the given score and answers the one kept. It returns
+    // only once the score is durable.
+    virtual std::int64_t SubmitScore(const std::string& environment, const std::string& board,
+                                     const std::string& playerId, std::int64_t score) = 0;
     virtual std::optional<Entry> PlayerEntry(const std::string& environment,
                                              const std::string& board,
                                              const std::string& playerId) = 0;

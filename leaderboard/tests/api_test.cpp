@@ -58,7 +58,7 @@ TEST_F(ApiTest, ASignedUpPlayerReportsAndReadsTheirEntry) {
     EXPECT_EQ(ScoreOf(*alice), -1);
     auto put = api().PutScore(*alice, 500);
     ASSERT_EQ(put->status, 200);
-    EXPECT_EQ(nlohmann::json::parse(put->body)["rank"], 1);
+    EXPECT_EQ(nlohmann::json::parse(put->body)["score"], 500);
     api().PutScore(*bob, 700);
     api().PutScore(*alice, 200);
     auto entry = nlohmann::json::parse(api().Entry(*alice)->body);

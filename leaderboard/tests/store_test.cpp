@@ -28,11 +28,10 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StoreTest, KeepsEachPlayersHighestScore) {
-    EXPECT_EQ(store().SubmitScore("dev", "scores", "alice", 300).score, 300);
-    EXPECT_EQ(store().SubmitScore("dev", "scores", "alice", 120).score, 300) << "lower is ignored";
-    EXPECT_EQ(store().SubmitScore("dev", "scores", "alice", 301).score, 301);
-    EXPECT_EQ(store().SubmitScore("dev", "scores", "big", 9007199254740992LL).score,
-              9007199254740992LL)
+    EXPECT_EQ(store().SubmitScore("dev", "scores", "alice", 300), 300);
+    EXPECT_EQ(store().SubmitScore("dev", "scores", "alice", 120), 300) << "lower is ignored";
+    EXPECT_EQ(store().SubmitScore("dev", "scores", "alice", 301), 301);
+    EXPECT_EQ(store().SubmitScore("dev", "scores", "big", 9007199254740992LL), 9007199254740992LL)
         << "2^53 is kept exactly";
     EXPECT_EQ(store().PlayerEntry("dev", "scores", "alice")->score, 301);
     EXPECT_FALSE(store().PlayerEntry("dev", "scores", "nobody"));
@@ -52,8 +51,9 @@ TEST_P(StoreTest, RanksHighestFirstAndEqualScoresByGreaterIdFirst) {
     }
     EXPECT_EQ(store().Top("dev", "scores", 2).size(), 2u);
     EXPECT_EQ(store().Count("dev", "scores"), 5);
-    EXPECT_EQ(store().SubmitScore("dev", "scores", "d", 60).rank, 3)
-        << "the answer ranks the write";
+    store().SubmitScore("dev", "scores", "d", 60);
+    EXPECT_EQ(store().PlayerEntry("dev", "scores", "d")->rank, 3);
+    EXPECT_EQ(store().Count("dev", "scores"), 5) << "a raised score is no new player";
 }
 
 TEST_P(StoreTest, EnvironmentsAndLeaderboardsAreSeparate) {
