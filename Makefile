@@ -39,7 +39,8 @@ test-sanitized:
 	@cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
-		ctest --output-on-failure -j $(JOBS)
+		sh -c 'ctest --output-on-failure -j $(JOBS) -LE network && \
+			ctest --output-on-failure -j $(JOBS) -L network'
 
 # The browser toolchain is clang with libc++: keep the game code building there.
 test-libcxx:
