@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -319,6 +321,43 @@ TEST(Prefs, ADamagedFileIsMovedAsideWithAWarning) {
         ASSERT_FALSE(log.entries().empty());
         EXPECT_EQ(log.entries().back().level, eng::LogLevel::Warning);
     }
+}
+
+// A number that does not fit its member's type is left out, said, and read as the default:
+// it does not wrap (2147483648 read as -2147483648 and stored back).
+TEST(Prefs, ANumberPastItsTypeReadsAsTheDefault) {
+    TempDir dir;
+    WriteFile(dir.path() / "prefs.json",
+              R"({"bestScore": {"int": 2147483648}, "keys": {"int": -2147483649},
+                  "maxGauge": {"float": 1e39}, "rotationsLeft": {"int": 7}})");
+    QuietLog quiet;
+    eng::Prefs prefs;
+    ASSERT_TRUE(prefs.Open(dir.path()));
+    EXPECT_EQ(prefs.GetInt("bestScore", 0), 0);
+    EXPECT_EQ(prefs.GetInt("keys", 0), 0);
+    EXPECT_FLOAT_EQ(prefs.GetFloat("maxGauge", 1500), 1500);
+    EXPECT_EQ(prefs.GetInt("rotationsLeft", 4), 7);
+    for (const char* key : {"bestScore", "keys", "maxGauge"}) {
+        EXPECT_EQ(quiet.Warnings(std::string("\"") + key + "\" does not fit its type"), 1) << key;
+    }
+    prefs.SetInt("rotationsLeft", 8);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ReadFile(dir.path() / "prefs.json").find("2147483648"), std::string::npos);
+}
+
+TEST(Prefs, ARangedReadAnswersTheDefaultOutsideTheRange) {
+    QuietLog quiet;
+    eng::Prefs prefs;
+    prefs.SetInt("keys", -3);
+    prefs.SetInt("check", 1);
+    prefs.SetFloat("maxGauge", std::numeric_limits<float>::infinity());
+    prefs.SetFloat("fillGauge", 12.5f);
+    EXPECT_EQ(prefs.GetInt("keys", 0, 0, INT_MAX), 0);
+    EXPECT_EQ(prefs.GetInt("check", 0, 0, 1), 1);
+    EXPECT_EQ(prefs.GetInt("missing", 9, 0, 1), 9);
+    EXPECT_FLOAT_EQ(prefs.GetFloat("maxGauge", 1500, 1, 1e9f), 1500);
+    EXPECT_FLOAT_EQ(prefs.GetFloat("fillGauge", 0, 0, 1e9f), 12.5f);
+    EXPECT_EQ(quiet.Warnings("outside its range"), 2);
 }
 
 // Focus loss and quit reach the store through the engine.

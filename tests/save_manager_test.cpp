@@ -87,15 +87,33 @@ TEST_F(SaveManagerTest, EmptyBoardAndAFullFirstColumnSave) {
     for (int j = 0; j < kSide; ++j) principal().matrix(0, j) = 0;
 }
 
-TEST_F(SaveManagerTest, OnlyTheDigitOneMakesAUnit) {
-    std::string text = Text(kSide, {{3, 3}});
-    text[static_cast<size_t>(1 * kSide + 1)] = '2';
-    text[static_cast<size_t>(4 * kSide + 6)] = 'x';
-    RoundWithStoredBoard(&text);
-    const std::vector<Cell> filled = FilledCells();
-    ASSERT_EQ(filled.size(), 1u);
-    EXPECT_EQ(filled[0].i, 3);
-    EXPECT_EQ(filled[0].j, 3);
+// MakeSave writes only 0 and 1: a text of the right length with anything else in it is
+// damaged, and is ignored (and said) as a text of the wrong length is.
+TEST_F(SaveManagerTest, ATextWithOtherCharactersIsIgnoredAndSaid) {
+    std::string mixed = Text(kSide, {{3, 3}});
+    mixed[static_cast<size_t>(1 * kSide + 1)] = '2';
+    mixed[static_cast<size_t>(4 * kSide + 6)] = 'x';
+    struct Case {
+        std::string text;
+        size_t firstBad;
+    };
+    for (const Case& c : {Case{mixed, 1 * kSide + 1}, Case{std::string(kSide * kSide, 'a'), 0},
+                          Case{std::string(kSide * kSide - 1, '1') + " ", kSide * kSide - 1}}) {
+        engine.log().Clear();
+        engine.prefs().SetString("BoardState", c.text);
+        if (!GameManager::HasInstance()) {
+            Build();
+            StartRound();
+        } else {
+            SaveManager::instance->LoadSave();
+        }
+        engine.StepFrames(3);
+        EXPECT_TRUE(engine.log().Contains("BoardState ignored: character " +
+                                          std::to_string(c.firstBad) + " is neither 0 nor 1"))
+            << c.text;
+        EXPECT_TRUE(FilledCells().empty()) << c.text;
+        EXPECT_EQ(pieceContainer().childCount(), 0) << c.text;
+    }
 }
 
 TEST_F(SaveManagerTest, ATextForAnotherBoardSizeIsIgnored) {

@@ -120,7 +120,7 @@ void GMatrix::PlaceInBlock(GShap& gShap, int i, int j, bool FromSave) {
     }
     GBlock::Adhesion(*blockPrincipal, gShap, i, j);
     if (!FromSave) {
-        GameManager::set_Score(GameManager::Score() + gShap.count());
+        GameManager::set_Score(eng::SaturatingAdd(GameManager::Score(), gShap.count()));
         if (SaveManager* save = SaveManager::instance.get()) save->SaveSoon();
     }
     FetchForFullLine();
@@ -150,7 +150,7 @@ void GMatrix::FetchForFullLine() {
     }
     int n = static_cast<int>(fullCols.size() + fullRows.size());
     if (n >= 3 && GameManager::IsVibration()) engine().haptics().Pulse();
-    GameManager::set_Score(GameManager::Score() + 10 * n);
+    GameManager::set_Score(eng::SaturatingAdd(GameManager::Score(), std::int64_t{10} * n));
     for (int c : fullCols) {
         StartTask(CreateParticleDestroyUnitCol(c));
         for (int r = 0; r < height; ++r) block.ClearUnit(c, r);

@@ -1,5 +1,7 @@
 #pragma once
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace eng {
@@ -80,6 +82,18 @@ inline float Clamp01(float v) {
 }
 inline float Clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Whole numbers kept inside int's range: the game's counters saturate instead of wrapping.
+constexpr int ClampToInt(std::int64_t v) {
+    constexpr std::int64_t lo = std::numeric_limits<int>::min();
+    constexpr std::int64_t hi = std::numeric_limits<int>::max();
+    return static_cast<int>(v < lo ? lo : (v > hi ? hi : v));
+}
+constexpr int SaturatingAdd(int a, std::int64_t b) {
+    // |b| past 2^32 saturates anyway; clamping it first keeps a + b inside int64.
+    constexpr std::int64_t bound = std::int64_t{1} << 32;
+    return ClampToInt(std::int64_t{a} + (b < -bound ? -bound : (b > bound ? bound : b)));
 }
 
 // The host's text form of a pair of numbers, used in log lines: "(94.00, 94.00)".

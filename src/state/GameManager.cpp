@@ -1,6 +1,10 @@
 #include "state/GameManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "ads/ADManager.h"
@@ -71,9 +75,9 @@ void GameManager::Start() {
 }
 
 void GameManager::ReloadPrefs() {
-    set_BestScore(prefs().GetInt("bestScore", 0));
-    set_RotationsLeft(prefs().GetInt("rotationsLeft", 4));
-    vibration = prefs().GetInt("vibration", vibration ? 1 : 0) == 1;
+    set_BestScore(prefs().GetInt("bestScore", 0, 0, INT_MAX));
+    set_RotationsLeft(prefs().GetInt("rotationsLeft", 4, 0, INT_MAX));
+    vibration = prefs().GetInt("vibration", vibration ? 1 : 0, 0, 1) == 1;
 }
 
 void GameManager::OnApplicationPause(bool paused) {
@@ -123,15 +127,35 @@ eng::Task GameManager::RoundEnding() {
 }
 
 int GameManager::RestoredScore() {
-    std::string stored = prefs().GetString("Score", "0");
+    const std::string stored = prefs().GetString("Score", "0");
     if (stored == "0") return 0;
+    std::string why;
     try {
-        return AESEncryptor::DecryptInt(stored);
+        const int score = AESEncryptor::DecryptInt(stored);
+        if (score >= 0) return score;
+        why = "it holds a negative score";
     } catch (const std::exception& e) {
-        // A damaged store or another build's key: start from 0 rather than stop the round.
-        eng::Log::Warning(std::string("Stored score cannot be read, starting from 0: ") + e.what());
-        return 0;
+        why = e.what();
     }
+    // A damaged store or another build's key: start from 0 rather than stop the round, and
+    // keep the text, which the next score would overwrite.
+    const std::string aside = KeepUnreadableScore(stored);
+    eng::Log::Warning(
+        "Stored score cannot be used (" + why + "); " +
+        (aside.empty() ? "too many are kept aside already" : "kept as \"" + aside + "\"") +
+        "; starting from 0");
+    return 0;
+}
+
+std::string GameManager::KeepUnreadableScore(const std::string& text) {
+    eng::Prefs& store = prefs();
+    for (int n = 1; n <= kUnreadableScoresKept; ++n) {
+        const std::string key = kUnreadableScoreKey + (n == 1 ? "" : std::to_string(n));
+        if (store.HasKey(key) && store.GetString(key) != text) continue;
+        store.SetString(key, text);
+        return key;
+    }
+    return "";
 }
 
 void GameManager::ResetAll() {
@@ -142,7 +166,7 @@ void GameManager::ResetAll() {
     CalculateLevel();
     eng::Log::Info("ScoreAfterReset : " + std::to_string(Score()));
     InGame& hud = *gameUi->inGameUI;
-    if (prefs().GetInt("firstSet", 1) == 1) {
+    if (prefs().GetInt("firstSet", 1, 0, 1) == 1) {
         eng::Log::Info("ResetGuage");
         hud.ResetGauge();
     } else {
@@ -232,12 +256,12 @@ int GameManager::Score() {
 
 void GameManager::set_Score(int value) {
     GameManager& gm = instance();
-    int d = value - gm._score;
-    if (bEndConnection) set_allTimeScore(gm._allTimeScore + d);
+    const std::int64_t d = std::int64_t{value} - gm._score;
+    if (bEndConnection) set_allTimeScore(eng::SaturatingAdd(gm._allTimeScore, d));
     gm._score = value;
-    gm._scoreCombo += d;
+    gm._scoreCombo = eng::SaturatingAdd(gm._scoreCombo, d);
     if (ADManager* ads = ADManager::instance.get(); ads && !ads->CurrentLvlAdShown) {
-        ads->currentScoreForAd += d;
+        ads->currentScoreForAd = eng::SaturatingAdd(ads->currentScoreForAd, d);
         prefs().SetInt("currentScoreForAd", ads->currentScoreForAd);
     }
     prefs().SetString("Score", AESEncryptor::EncryptInt(gm._score));
@@ -350,10 +374,15 @@ void GameManager::set_isDebug(bool value) {
 
 int GameManager::GetSumOfScores(int level) {
     const InGame& hud = *instance().gameUi->inGameUI;
-    int sum = 0;
-    for (int k = 1; k <= level - 1; ++k) sum += hud.LevelSize(k);
-    eng::Log::Info("SumCalculated " + std::to_string(sum));
-    return sum;
+    // Levels past the table each hold its last entry: those are counted at once, so a level
+    // of any size costs no more than the table, and the sum cannot overflow.
+    const int inTable = std::min(level - 1, static_cast<int>(hud.lvlThresholds.size()));
+    std::int64_t sum = 0;
+    for (int k = 1; k <= inTable; ++k) sum += hud.LevelSize(k);
+    if (level - 1 > inTable) sum += std::int64_t{level - 1 - inTable} * hud.LevelSize(level);
+    const int total = eng::ClampToInt(sum);
+    eng::Log::Info("SumCalculated " + std::to_string(total));
+    return total;
 }
 
 void GameManager::CalculateLevel() {
@@ -369,7 +398,8 @@ void GameManager::CalculateLevel() {
     }
     set_Level(i == 0 ? 1 : i);
     eng::Log::Info("LevelCalculated " + std::to_string(Level()));
-    hud.set__toNextLevel(hud.LevelSize(Level()) + GetSumOfScores(Level()) - allTimeScore());
+    hud.set__toNextLevel(eng::ClampToInt(std::int64_t{hud.LevelSize(Level())} +
+                                         GetSumOfScores(Level()) - allTimeScore()));
     eng::Log::Info("Left " + std::to_string(hud._toNextLevel()));
 }
 
@@ -404,9 +434,35 @@ void GameManager::GetScoreFromBE() {
         });
 }
 
+// The fetched all-time score as the game keeps it: a whole number from 0 to int's largest,
+// corrections logged; nothing when it is not a finite number.
+std::optional<int> GameManager::FetchedScore(double score) {
+    const std::string text = OnlineLeaderBoard::ScoreText(score);
+    if (!std::isfinite(score)) {
+        eng::Log::Warning("Fetched score " + text + " is not a number; playing offline");
+        return std::nullopt;
+    }
+    if (score < 0) {
+        eng::Log::Warning("Fetched score " + text + " is negative; 0 is used");
+        return 0;
+    }
+    if (score >= static_cast<double>(INT_MAX)) {
+        if (score > static_cast<double>(INT_MAX))
+            eng::Log::Warning("Fetched score " + text + " is past the largest score; " +
+                              std::to_string(INT_MAX) + " is used");
+        return INT_MAX;
+    }
+    return static_cast<int>(std::trunc(score));
+}
+
 void GameManager::OnScoreFetched(double score) {
     eng::Log::Info("ScoreFetched " + OnlineLeaderBoard::ScoreText(score));
-    ScoreFromBE = static_cast<int>(std::trunc(score));
+    std::optional<int> fetched = FetchedScore(score);
+    if (!fetched) {
+        OnScoreFetchFailed();
+        return;
+    }
+    ScoreFromBE = *fetched;
     bEndConnection = true;
     ADManager* ads = ADManager::instance.get();
     if (ads) {
@@ -416,7 +472,7 @@ void GameManager::OnScoreFetched(double score) {
         }
     }
     eng::Prefs& store = prefs();
-    if (ScoreFromBE > 10000 && !store.HasKey("othercheck") && store.GetInt("check", 0) == 0 &&
+    if (ScoreFromBE > 10000 && !store.HasKey("othercheck") && store.GetInt("check", 0, 0, 1) == 0 &&
         !gameEnded) {
         store.SetInt("othercheck", 1);
         store.SetInt("check", 1);

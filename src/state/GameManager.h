@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "platform/Engine.h"
@@ -107,6 +108,12 @@ class GameManager : public eng::Behaviour {
     static GameManager& instance();
     static eng::Prefs& prefs();
     int RestoredScore();
+    // Keeps a stored score that cannot be used under "ScoreUnreadable" (then
+    // "ScoreUnreadable2", ...); answers the key, or "" when all are taken.
+    std::string KeepUnreadableScore(const std::string& text);
+    static std::optional<int> FetchedScore(double score);
+    static constexpr const char* kUnreadableScoreKey = "ScoreUnreadable";
+    static constexpr int kUnreadableScoresKept = 10;
 
     static eng::Ref<GameManager> instant;
     eng::WaitForSeconds _startWait;

@@ -135,6 +135,11 @@ void SaveManager::LoadSave() {
                        " characters for a board of " + std::to_string(cellCount) + " cells");
         return;
     }
+    if (const size_t bad = saveString.find_first_not_of("01"); bad != std::string::npos) {
+        eng::Log::Info("BoardState ignored: character " + std::to_string(bad) +
+                       " is neither 0 nor 1");
+        return;
+    }
     std::optional<RoundState> round = ReadRound(*board);
     if (round && RestorePieces(*round)) {
         restoredColours_ = round->cells;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "ads/ADManager.h"
 #include "board/GMatrix.h"
@@ -26,6 +27,8 @@ constexpr double kFloatingLabelSeconds = 1.5;
 constexpr double kCoinSeconds = 0.45;
 constexpr float kCoinFlightSeconds = 0.5f;
 constexpr int kMaxExtraRotations = 10000;
+// Stored gauge sizes, fills and chest positions: finite and not negative.
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 // A label's text as a decimal integer; 0 for a missing label or a text that is not one.
 int ParseLabel(const eng::Ref<eng::Label>& label) {
@@ -50,10 +53,6 @@ int Truncate(double value) {
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(value);
-}
-
-int ClampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
 // Halves go to the even neighbour (the default rounding mode).
@@ -106,6 +105,10 @@ int InGame::LevelSize(int level) const {
     return Truncate(LevelEntry(level));
 }
 
+float InGame::StoredGaugeSize() const {
+    return engine().prefs().GetFloat("maxGauge", lvlThresholds[0], 1, kLargestFloat);
+}
+
 eng::Object* InGame::gaugeObject() const {
     return inGameGauge ? &inGameGauge->gameObject() : nullptr;
 }
@@ -119,10 +122,10 @@ float InGame::gaugeWidth() const {
 
 void InGame::Start() {
     eng::Prefs& prefs = engine().prefs();
-    maxGauge = prefs.GetFloat("maxGauge", lvlThresholds[0]);
-    firstSet = prefs.GetInt("firstSet", 1);
-    checkSeen = prefs.GetInt("check", 0) == 1;
-    _fillGauge = prefs.GetFloat("fillGauge", 0);
+    maxGauge = StoredGaugeSize();
+    firstSet = prefs.GetInt("firstSet", 1, 0, 1);
+    checkSeen = prefs.GetInt("check", 0, 0, 1) == 1;
+    _fillGauge = prefs.GetFloat("fillGauge", 0, 0, kLargestFloat);
     if (firstSet == 1) {
         ResetGauge();
         return;
@@ -152,9 +155,9 @@ void InGame::RestoreChests() {
     DestroyChests();
     eng::Prefs& prefs = engine().prefs();
     for (int i = 0; i < kChestCount; ++i) {
-        Box* box = CreateChest(prefs.GetFloat(Indexed("boxPosition", i), 0));
+        Box* box = CreateChest(prefs.GetFloat(Indexed("boxPosition", i), 0, 0, kLargestFloat));
         if (!box) continue;
-        box->isOpen = prefs.GetInt(Indexed("boxIsOpen", i), 0);
+        box->isOpen = prefs.GetInt(Indexed("boxIsOpen", i), 0, 0, 1);
         chestList.emplace_back(box);
     }
 }
@@ -166,9 +169,9 @@ void InGame::ResetGauge() {
     SetLabel(level, std::to_string(GameManager::Level()));
     set_gaugeFillAmount(0);
     _fillGauge = 0;
-    maxGauge = prefs.GetFloat("maxGauge", lvlThresholds[0]);
-    set__toNextLevel(
-        ClampToInt(std::int64_t{LevelSize(GameManager::Level())} - GameManager::allTimeScore()));
+    maxGauge = StoredGaugeSize();
+    set__toNextLevel(eng::ClampToInt(std::int64_t{LevelSize(GameManager::Level())} -
+                                     GameManager::allTimeScore()));
     prefs.SetFloat("gaugeFillAmount", 0);
     prefs.SetFloat("fillGauge", 0);
     DestroyChests();
@@ -225,7 +228,7 @@ void InGame::CountStep() {
         set__score(_score() + 1);
         GameManager::set_BestScore(best);
         _fillGauge += 1;
-        set__toNextLevel(_toNextLevel() - 1);
+        set__toNextLevel(eng::SaturatingAdd(_toNextLevel(), -1));
         set_gaugeFillAmount(_fillGauge / maxGauge);
         engine().prefs().SetFloat("fillGauge", _fillGauge);
         return;
@@ -260,7 +263,8 @@ void InGame::OpenNextChest() {
 
 void InGame::AddKeys(int keys) {
     GameUI* ui = GameManager::GameUi();
-    if (StartMenu* menu = ui ? ui->startMenuUI.get() : nullptr) menu->set_keys(menu->keys() + keys);
+    if (StartMenu* menu = ui ? ui->startMenuUI.get() : nullptr)
+        menu->set_keys(eng::SaturatingAdd(menu->keys(), keys));
 }
 
 void InGame::LevelUp() {
@@ -274,7 +278,7 @@ void InGame::LevelUp() {
     set__toNextLevel(Truncate(maxGauge));
     GameManager::set_Level(GameManager::Level() + 1);
     const int lvl = GameManager::Level();
-    if (lvl <= 3 || engine().prefs().GetInt("check", 0) == 1) {
+    if (lvl <= 3 || engine().prefs().GetInt("check", 0, 0, 1) == 1) {
         GameManager::SendLevel(std::to_string(lvl), std::to_string(GameManager::Score()));
     }
     SetLabel(level, std::to_string(lvl));
@@ -310,11 +314,11 @@ void InGame::LateUpdate() {
         }
         const int extra = std::clamp(bonus - 2, 0, kMaxExtraRotations);
         if (extra != 0) {
-            GameManager::set_RotationsLeft(GameManager::RotationsLeft() + extra);
+            GameManager::set_RotationsLeft(eng::SaturatingAdd(GameManager::RotationsLeft(), extra));
             for (int i = 0; i < extra; ++i) CreateCoin();
         }
         GameManager::set_Score(
-            ClampToInt(GameManager::Score() + std::int64_t{points} * (bonus - 1)));
+            eng::ClampToInt(GameManager::Score() + std::int64_t{points} * (bonus - 1)));
     }
     GameManager::set_ScoreCombo(0);
 }

@@ -73,6 +73,7 @@ class InGame : public eng::Behaviour {
 
   private:
     float LevelEntry(int level) const;  // the untruncated entry, with LevelSize's bounds
+    float StoredGaugeSize() const;      // "maxGauge", or the first level's size
     float gaugeWidth() const;
     eng::Object* gaugeObject() const;
     Box* CreateChest(float x);

@@ -1,6 +1,7 @@
 #include "ui/StartMenu.h"
 
 #include <charconv>
+#include <climits>
 #include <string>
 
 #include "platform/Prefs.h"
@@ -38,7 +39,7 @@ void StartMenu::set_keys(int value) {
 }
 
 void StartMenu::Start() {
-    set_keys(engine().prefs().GetInt("keys", 0));
+    set_keys(engine().prefs().GetInt("keys", 0, 0, INT_MAX));
 }
 
 void StartMenu::OnChestClick() {
@@ -46,7 +47,7 @@ void StartMenu::OnChestClick() {
     _startCount = true;
     const int rotations = engine().random().Range(kMinBonusRotations, kMaxBonusRotationsExclusive);
     if (bonusRotation) bonusRotation->text = "+" + std::to_string(rotations);
-    GameManager::set_RotationsLeft(GameManager::RotationsLeft() + rotations);
+    GameManager::set_RotationsLeft(eng::SaturatingAdd(GameManager::RotationsLeft(), rotations));
     if (startBoxAnimator) startBoxAnimator->SetBool("isEnoughKeys", true);
 }
 
@@ -58,6 +59,6 @@ void StartMenu::Update() {
         if (startBoxAnimator) startBoxAnimator->SetBool("isEnoughKeys", false);
         return;
     }
-    set_keys(keys() - 1);
+    set_keys(eng::SaturatingAdd(keys(), -1));
     ++_tempCount;
 }
