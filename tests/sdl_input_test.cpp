@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Widgets.h"
@@ -27,6 +28,7 @@ class Recorder : public eng::Behaviour {
   public:
     std::vector<eng::PointerEvent> downs, ups, drags;
     std::vector<bool> focus, pause;
+    std::vector<eng::Command> commands;
     int quits = 0;
     unsigned pointerEvents() const override {
         return eng::kPointerDown | eng::kPointerUp | eng::kBeginDrag | eng::kDrag | eng::kEndDrag;
@@ -36,6 +38,10 @@ class Recorder : public eng::Behaviour {
     void OnDrag(const eng::PointerEvent& e) override { drags.push_back(e); }
 
   protected:
+    bool OnCommand(eng::Command command) override {
+        commands.push_back(command);
+        return true;
+    }
     void OnApplicationFocus(bool focused) override { focus.push_back(focused); }
     void OnApplicationPause(bool paused) override { pause.push_back(paused); }
     void OnApplicationQuit() override { ++quits; }
@@ -79,6 +85,13 @@ class SdlInputTest : public ::testing::Test {
         e.tfinger.fingerId = id;
         e.tfinger.x = x;
         e.tfinger.y = y;
+        input.Handle(e);
+    }
+    void Key(SDL_Keycode sym, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.repeat = repeat ? 1 : 0;
         input.Handle(e);
     }
     void Window(Uint8 event) {
@@ -252,6 +265,23 @@ TEST_F(SdlInputTest, TypedTextAndBackspaceReachTheFocusedField) {
     key.key.keysym.sym = SDLK_BACKSPACE;
     input.Handle(key);
     EXPECT_EQ(text.text, "h");
+}
+
+TEST_F(SdlInputTest, EscapeAndTheBackKeyAskForBackAndF11ForFullScreen) {
+    Key(SDLK_ESCAPE);
+    Key(SDLK_ESCAPE, true);  // held: one step back, not many
+    Key(SDLK_AC_BACK);
+    Key(SDLK_F11);
+    Key(SDLK_F11, true);
+    Key(SDLK_a);
+    EXPECT_TRUE(recorder->commands.empty()) << "carried out in the next frame";
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(recorder->commands,
+              (std::vector<eng::Command>{eng::Command::Back, eng::Command::Back}));
+    EXPECT_TRUE(engine.application().fullScreen()) << "the window's business, not the game's";
+    Key(SDLK_F11);
+    engine.Step(1.0f / 60);
+    EXPECT_FALSE(engine.application().fullScreen());
 }
 
 }  // namespace

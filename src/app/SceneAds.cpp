@@ -11,6 +11,7 @@
 #include "platform/Prefs.h"
 #include "platform/Templates.h"
 #include "platform/ads/HouseAds.h"
+#include "ui/BackControl.h"
 #include "ui/RewardPopUp.h"
 #include "ui/SliderScript.h"
 
@@ -26,14 +27,15 @@ namespace {
 eng::Object& StubPanel(eng::Object& root, const std::string& title) {
     root.set_pivot({0, 0});
     root.SetSize({s::kCanvasWidth, s::kCanvasHeight});
-    AddImage(root, "rect", eng::Color::Rgb(60, 20, 70, 0.96f), true);
+    AddImage(root, "rect", eng::Color::Rgb(60, 20, 70), true);  // an ad hides all beneath it
     eng::Object& card = Anchored(root, "StubCard", {0.5f, 0.5f}, {0, 0}, {900, 900});
     AddImage(card, "panel", s::kPanel);
     AddLabel(Anchored(card, "StubTitle", {0.5f, 1}, {0, -170}, {840, 260}), title, 46, s::kText,
              eng::TextAlign::Center, true);
     eng::Object& close = Anchored(card, "StubClose", {0.5f, 0}, {0, 120}, {400, 120});
-    AddButton(close, "button", s::kButtonRed, nullptr);
+    eng::Button& closeButton = AddButton(close, "button", s::kButtonRed, nullptr);
     TextChild(close, "Text", "CLOSE", 52, s::kText, true);
+    root.AddBehaviour<BackControl>().button = eng::Ref<eng::Button>(closeButton);
     return card;
 }
 

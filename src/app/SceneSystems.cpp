@@ -13,6 +13,7 @@
 #include "ui/AddScoreDebug.h"
 #include "ui/Antifraud.h"
 #include "ui/AudioManager.h"
+#include "ui/BackControl.h"
 #include "ui/CongratsUi.h"
 #include "ui/GameUI.h"
 #include "ui/NewScoreUi.h"
@@ -220,6 +221,22 @@ void BuildNoticePanels(SceneRefs& refs, const SceneOptions& options) {
         },
         360);
     ui.connectionUi = eng::Ref<eng::Object>(connection);
+
+    // Back dismisses a notice as its own control does; the ad-break notice, which leads into an
+    // ad, only keeps Back from the round beneath it.
+    const std::pair<eng::Object*, const char*> backControls[] = {{ui.settingsPanel(), "Card/Close"},
+                                                                 {&best, "Card/Close"},
+                                                                 {&congrats, "Card/Close"},
+                                                                 {&rate, "Card/Close"},
+                                                                 {&check, "Card/Claim"},
+                                                                 {&reward, "Card/Close"},
+                                                                 {&connection, "Card/Close"},
+                                                                 {&adBreak, nullptr}};
+    for (auto [panel, control] : backControls) {
+        BackControl& back = panel->AddBehaviour<BackControl>();
+        if (control)
+            back.button = eng::Ref<eng::Button>(PartBehaviour<eng::Button>(*panel, control));
+    }
 
     BuildDebugPanel(canvas, ui, options);
 }

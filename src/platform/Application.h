@@ -14,6 +14,9 @@ class Application {
     virtual std::string identifier() const = 0;  // the application identifier
     // Opens a web address in the user's browser; never through a shell.
     virtual void OpenURL(const std::string& url) = 0;
+    // Full screen, where the platform has one (a desktop window, a browser page).
+    virtual bool fullScreen() const { return false; }
+    virtual void SetFullScreen(bool /*on*/) {}
 };
 
 // Headless: addresses are logged, not opened.
@@ -27,9 +30,15 @@ class HeadlessApplication : public Application {
         Log::Info("OpenURL " + url);
     }
     std::vector<std::string> opened;
+    bool fullScreen() const override { return fullScreen_; }
+    void SetFullScreen(bool on) override {
+        fullScreen_ = on;
+        Log::Info(on ? "Full screen" : "Windowed");
+    }
 
   private:
     std::string identifier_ = "com.blockpuzzle.game";
+    bool fullScreen_ = false;
 };
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/Commands.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
 #include "platform/Task.h"
@@ -35,7 +36,7 @@ enum PointerEventKind : unsigned {
 //   LateUpdate      each frame, after all updates and the frame tasks
 //   OnDisable       each time it stops being enabled and active
 //   OnDestroy       when it or its object is destroyed
-// plus the application events and the rectangle size change of its object.
+// plus the application events, the rectangle size change of its object, and commands.
 class Behaviour : public Tracked {
   public:
     // What the drawing makes of a behaviour, set by the built-in kinds that it draws or
@@ -71,6 +72,10 @@ class Behaviour : public Tracked {
     virtual void OnBeginDrag(const PointerEvent&) {}
     virtual void OnDrag(const PointerEvent&) {}
     virtual void OnEndDrag(const PointerEvent&) {}
+
+    // A key or system command (Back, ...), offered to the behaviour drawn on top first: true
+    // when this one handled it, and no one below is asked.
+    virtual bool OnCommand(Command) { return false; }
 
   protected:
     Behaviour() = default;

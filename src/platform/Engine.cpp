@@ -392,6 +392,7 @@ void Engine::Step(float unscaledDelta) {
     tasks_.BeginFrame(time_.frameCount, time_.time);
 
     input_->DispatchQueued();
+    RunCommands();
     RunPendingStarts();
     ForEachLive([](Behaviour& b) {
         if (b.started_) Guard("Update", &b, [&b] { b.Update(); });
@@ -426,6 +427,18 @@ void Engine::StepFrames(int frames, float delta) {
 void Engine::StepSeconds(double seconds, float delta) {
     double end = time_.unscaledTime + seconds - 1e-9;
     while (time_.unscaledTime < end) Step(delta);
+}
+
+void Engine::RunCommands() {
+    std::vector<Command> due;
+    due.swap(commands_);  // those sent meanwhile wait for the next frame
+    for (Command c : due) {
+        if (c == Command::ToggleFullScreen) {
+            application_->SetFullScreen(!application_->fullScreen());
+        } else {
+            OfferCommand(*this, c);
+        }
+    }
 }
 
 void Engine::SendApplicationPause(bool paused) {

@@ -91,6 +91,11 @@ class Engine {
     void Quit();  // OnApplicationQuit, then the preferences store is saved
     bool quitRequested() const { return quitRequested_; }
 
+    // A key or system command from the backend, carried out at the start of the next frame
+    // after the pointer input: Back is offered to the behaviours, the one on top first;
+    // ToggleFullScreen goes to the application.
+    void SendCommand(Command command) { commands_.push_back(command); }
+
     // Work handed back to the main loop from the main thread (the completion of an
     // asynchronous call that had nothing to wait for). Runs in the frame, after the due
     // delayed calls. Work done on another thread hands its results back through a ticket of
@@ -163,6 +168,7 @@ class Engine {
     void KillTree(Object& o);
     void RunDelayedCalls();
     void RunPosted();
+    void RunCommands();
     void RunDeferredDestroys();
     void CollectGarbage();
     template <class F>
@@ -180,6 +186,7 @@ class Engine {
     bool startsMayWake_ = false;                 // something was activated since then
     std::uint64_t hierarchyEpoch_ = 1;           // see Object::activeInHierarchy
     std::vector<DelayedCall> delayedCalls_;
+    std::vector<Command> commands_;
     Completions completions_;  // before the facilities whose background work it carries
     std::vector<Ref<Object>> endOfFrameDestroys_;
     std::vector<DelayedDestroy> delayedDestroys_;

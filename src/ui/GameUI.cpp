@@ -121,3 +121,13 @@ void GameUI::LateUpdate() {
         newScoreUi->newScore->text = std::to_string(GameManager::BestScore());
     canShowNewScore = false;
 }
+
+bool GameUI::OnCommand(eng::Command command) {
+    if (command != eng::Command::Back) return false;
+    if (!GameManager::HasInstance() || !GameManager::GameStart() || GameManager::gameEnded)
+        return false;
+    eng::Object* settings = settingsPanel();
+    if (!settings || settings->activeSelf()) return false;
+    settings->SetActive(true);
+    return true;
+}

@@ -52,6 +52,10 @@ class GameUI : public eng::Behaviour {
     eng::Object* newScorePanel() const;
     eng::Object* congratsPanel() const;
 
+    // Back with no panel in front (each answers it itself): during a round it opens the
+    // settings, as the gear does.
+    bool OnCommand(eng::Command command) override;
+
   protected:
     void Start() override;
     void LateUpdate() override;

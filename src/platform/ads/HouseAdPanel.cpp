@@ -157,4 +157,10 @@ void HouseAdPanel::Close() {
     if (setup_.focusEvents && opened_) engine().SendApplicationFocus(true);
 }
 
+bool HouseAdPanel::OnCommand(Command command) {
+    if (command != Command::Back) return false;
+    if (closable()) Close();
+    return true;
+}
+
 }  // namespace eng::ads

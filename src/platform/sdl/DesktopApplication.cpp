@@ -43,4 +43,17 @@ void DesktopApplication::OpenURL(const std::string& url) {
     opener_(url);
 }
 
+bool DesktopApplication::fullScreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void DesktopApplication::SetFullScreen(bool on) {
+    if (!window_) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        eng::Log::Warning(std::string("Cannot change the full screen: ") + SDL_GetError());
+        return;
+    }
+    eng::Log::Info(on ? "Full screen" : "Windowed");
+}
+
 }  // namespace sdl

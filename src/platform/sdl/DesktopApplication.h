@@ -4,6 +4,8 @@
 
 #include "platform/Application.h"
 
+struct SDL_Window;
+
 namespace sdl {
 
 // The application around the game on the desktop. Addresses open in the user's browser
@@ -20,12 +22,17 @@ class DesktopApplication : public eng::Application {
     std::string platform() const override;
     std::string identifier() const override { return identifier_; }
     void OpenURL(const std::string& url) override;
+    // The window that goes full screen (on the desktop's own resolution), or none.
+    void SetWindow(SDL_Window* window) { window_ = window; }
+    bool fullScreen() const override;
+    void SetFullScreen(bool on) override;
 
     static bool IsOpenable(const std::string& url);
 
   private:
     std::string identifier_;
     Opener opener_;
+    SDL_Window* window_ = nullptr;
 };
 
 }  // namespace sdl

@@ -174,7 +174,9 @@ void WindowSession::InstallServices() {
     auto haptics = std::make_unique<SdlHaptics>();
     haptics->Initialize();
     engine_.SetHaptics(std::move(haptics));
-    engine_.SetApplication(std::make_unique<DesktopApplication>(settings_.identifier));
+    auto application = std::make_unique<DesktopApplication>(settings_.identifier);
+    application->SetWindow(window_.get());
+    engine_.SetApplication(std::move(application));
 }
 
 WindowSession::~WindowSession() {
@@ -183,6 +185,8 @@ WindowSession::~WindowSession() {
     engine_.SetRenderer(nullptr);
     engine_.SetHaptics(std::make_unique<eng::LoggingHaptics>());
     engine_.SetAudio(std::make_unique<eng::NullAudio>());
+    engine_.SetApplication(
+        std::make_unique<DesktopApplication>(settings_.identifier));  // no window
     SDL_StopTextInput();
 }
 

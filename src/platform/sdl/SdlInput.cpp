@@ -36,9 +36,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
             engine_.input().TypeText(e.text.text);
             return true;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym != SDLK_BACKSPACE) return false;
-            engine_.input().Backspace();
-            return true;
+            return OnKey(e.key);
         case SDL_WINDOWEVENT:
             return OnWindow(e.window);
         case SDL_APP_WILLENTERBACKGROUND:
@@ -51,6 +49,23 @@ bool SdlInput::Handle(const SDL_Event& e) {
         case SDL_APP_TERMINATING:
             quit_ = true;
             engine_.Quit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool SdlInput::OnKey(const SDL_KeyboardEvent& e) {
+    switch (e.keysym.sym) {
+        case SDLK_BACKSPACE:
+            engine_.input().Backspace();
+            return true;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            if (!e.repeat) engine_.SendCommand(eng::Command::Back);  // one press, one step back
+            return true;
+        case SDLK_F11:
+            if (!e.repeat) engine_.SendCommand(eng::Command::ToggleFullScreen);
             return true;
         default:
             return false;

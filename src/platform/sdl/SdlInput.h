@@ -12,6 +12,8 @@ namespace sdl {
 //   left mouse button and fingers -> pointer press / move / release in canvas units (the
 //     mouse is pointer 0, fingers 1, 2, ... in the order they touch)
 //   text typed, backspace         -> the focused text field
+//   Escape, the back key; F11     -> the commands Back; ToggleFullScreen (held keys repeat
+//     nothing)
 //   focus gained / lost           -> SendApplicationFocus (a lost focus releases pointers)
 //   minimised / restored          -> SendApplicationPause (also the mobile background events)
 //   quit (window closed)          -> Quit
@@ -42,6 +44,7 @@ class SdlInput {
     void OnMouseButton(const SDL_MouseButtonEvent& e);
     void OnMouseMotion(const SDL_MouseMotionEvent& e);
     void OnFinger(const SDL_TouchFingerEvent& e);
+    bool OnKey(const SDL_KeyboardEvent& e);
     bool OnWindow(const SDL_WindowEvent& e);
     void SetPaused(bool paused);
     void ReleaseAll();

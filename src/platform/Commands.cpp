@@ -1,0 +1,49 @@
+#include "platform/Commands.h"
+
+#include "platform/Engine.h"
+#include "platform/Guard.h"
+
+namespace eng {
+
+const char* CommandName(Command command) {
+    switch (command) {
+        case Command::Back:
+            return "Back";
+        case Command::ToggleFullScreen:
+            return "ToggleFullScreen";
+    }
+    return "?";
+}
+
+namespace {
+
+// An object's children are drawn after (over) its own behaviours, later siblings over
+// earlier ones: so the children from the last, then the object itself.
+bool OfferFromTop(Object& object, Command command) {
+    if (!object.activeInHierarchy()) return false;
+    std::vector<Object*> children = object.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!(*it)->destroyed() && OfferFromTop(**it, command)) return true;
+    }
+    const auto& behaviours = object.behaviours();
+    for (auto it = behaviours.rbegin(); it != behaviours.rend(); ++it) {
+        Behaviour& b = **it;
+        if (!b.IsAlive() || !b.isActiveAndEnabled()) continue;
+        bool handled = false;
+        Guard("OnCommand", CommandName(command), &b, [&] { handled = b.OnCommand(command); });
+        if (handled) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool OfferCommand(Engine& engine, Command command) {
+    std::vector<Object*> roots = engine.roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+        if (!(*it)->destroyed() && OfferFromTop(**it, command)) return true;
+    }
+    return false;
+}
+
+}  // namespace eng

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+namespace eng {
+
+class Engine;
+
+// What a player asks of the game with a key or a system control rather than the pointer.
+// Every backend maps its own keys to these (the desktop: Escape and the back key to Back,
+// F11 to ToggleFullScreen), so the game never learns which key it was.
+enum class Command {
+    Back,              // leave what is in front: a panel, or the round for its settings
+    ToggleFullScreen,  // the application asks its platform; behaviours are not asked
+};
+
+const char* CommandName(Command command);
+
+// Offers a command to the active behaviours, the one drawn on top first, until one answers
+// that it handled it (Behaviour::OnCommand). False when none did.
+bool OfferCommand(Engine& engine, Command command);
+
+}  // namespace eng
