@@ -1,6 +1,7 @@
 // A house ad as the player meets it: an interstitial's close control appears only when its
 // countdown ends, a rewarded ad hides everything beneath it to the end, and the ad unit id is
-// a developer's aid that only --debug prints.
+// a developer's aid that only --debug prints. The debug panel stays over everything, ads too.
+#include <algorithm>
 #include <set>
 
 #include "ads_fixture.h"
@@ -124,6 +125,37 @@ TEST_F(DebugHouseAdLook, WithTheDebugFlagTheAdShowsItsUnitId) {
     ASSERT_NE(topAd(), nullptr);
     engine.Step(kStep);
     EXPECT_TRUE(ShowsText(topAd()->setup().unitId));
+}
+
+TEST_F(DebugHouseAdLook, TheDebugPanelIsDrawnOverAnAdAndTheBanner) {
+    WaitForNetworks();
+    ASSERT_TRUE(StepUntil([&] { return !house().banners().empty(); }, 60 * 10));
+    StartRound();
+    ASSERT_NE(topAd(), nullptr);
+    engine.Step(kStep);
+    std::set<std::string> debug;
+    std::vector<eng::Object*> stack{ui().deBugPanel.get()};
+    while (!stack.empty()) {
+        eng::Object* o = stack.back();
+        stack.pop_back();
+        debug.insert(o->name());
+        for (eng::Object* c : o->children()) stack.push_back(c);
+    }
+    eng::DrawList list = engine.BuildDrawList();
+    size_t shade = 0, banner = 0, panel = list.items.size();
+    for (size_t k = 0; k < list.items.size(); ++k) {
+        const std::string& name = list.items[k].objectName;
+        if (name == "HouseAd") shade = k;
+        if (name == "HouseBanner") banner = k;
+        if (name == "DebugPanel" && panel == list.items.size()) panel = k;
+    }
+    ASSERT_LT(panel, list.items.size()) << "the panel is drawn";
+    EXPECT_GT(panel, shade);
+    EXPECT_GT(panel, banner);
+    for (size_t k = panel; k < list.items.size(); ++k) {
+        EXPECT_TRUE(debug.count(list.items[k].objectName))
+            << list.items[k].objectName << " drawn over the debug panel";
+    }
 }
 
 }  // namespace

@@ -41,9 +41,14 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     BuildInGamePanel(engine, refs);
     BuildEndPanel(refs);
     BuildStartPanel(refs);
-    BuildNoticePanels(refs, options);
+    BuildNoticePanels(refs);
     BuildSystems(engine, refs, options);
     BuildAds(engine, refs, options);
+    eng::Object& debugLayer = engine.CreateObject("DebugLayer");  // last: drawn over everything
+    debugLayer.set_pivot({0, 0});
+    debugLayer.SetSize({style::kCanvasWidth, style::kCanvasHeight});
+    debugLayer.set_localPosition({0, 0, 0});
+    BuildDebugPanel(debugLayer, *refs.ui, options);
     if (options.autoplay) engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
     engine.EndConstruction();
 }

@@ -15,6 +15,7 @@
 #include "ui/AudioManager.h"
 #include "ui/BackControl.h"
 #include "ui/CongratsUi.h"
+#include "ui/FrameStats.h"
 #include "ui/GameUI.h"
 #include "ui/NewScoreUi.h"
 #include "ui/SettingsUi.h"
@@ -136,11 +137,17 @@ void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
     ui.settingsUi = eng::Ref<SettingsUi>(settingsUi);
 }
 
-void BuildDebugPanel(eng::Object& canvas, GameUI& ui, const SceneOptions& options) {
-    eng::Object& debug = Anchored(canvas, "DebugPanel", {0, 0}, {20, 20}, {620, 130}, {0, 0});
+}  // namespace
+
+void BuildDebugPanel(eng::Object& layer, GameUI& ui, const SceneOptions& options) {
+    eng::Object& debug = Anchored(layer, "DebugPanel", {0, 0}, {20, 20}, {620, 180}, {0, 0});
     AddImage(debug, "panel", s::kPanelDark);
+    // The ad scheduler writes its rotation index into the first child.
     AddLabel(Anchored(debug, "AdIndex", {0, 1}, {20, -30}, {580, 50}, {0, 0.5f}), "", 34,
              s::kTextDim, eng::TextAlign::Left);
+    debug.AddBehaviour<FrameStats>().label = eng::Ref<eng::Label>(
+        AddLabel(Anchored(debug, "Frames", {0, 1}, {20, -75}, {580, 50}, {0, 0.5f}), "", 34,
+                 s::kTextDim, eng::TextAlign::Left));
     AddScoreDebug& adder = debug.AddBehaviour<AddScoreDebug>();
     eng::Object& field = Anchored(debug, "ScoreToAdd", {0, 0}, {20, 15}, {330, 70}, {0, 0});
     eng::TextInput& input = field.AddBehaviour<eng::TextInput>();
@@ -153,6 +160,8 @@ void BuildDebugPanel(eng::Object& canvas, GameUI& ui, const SceneOptions& option
     debug.SetActive(options.debug);
     ui.deBugPanel = eng::Ref<eng::Object>(debug);
 }
+
+namespace {
 
 // Controls that act on the game controller, wired once it exists.
 void WireGameControls(GameUI& ui, GameManager& game) {
@@ -179,7 +188,7 @@ void WireGameControls(GameUI& ui, GameManager& game) {
 
 }  // namespace
 
-void BuildNoticePanels(SceneRefs& refs, const SceneOptions& options) {
+void BuildNoticePanels(SceneRefs& refs) {
     eng::Object& canvas = *refs.canvas;
     GameUI& ui = *refs.ui;
 
@@ -237,8 +246,6 @@ void BuildNoticePanels(SceneRefs& refs, const SceneOptions& options) {
         if (control)
             back.button = eng::Ref<eng::Button>(PartBehaviour<eng::Button>(*panel, control));
     }
-
-    BuildDebugPanel(canvas, ui, options);
 }
 
 void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options) {
