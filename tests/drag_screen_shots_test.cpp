@@ -1,28 +1,15 @@
 // Pictures of a piece in the player's hand: over the board with its drop preview, and over
 // the storage slot, which lights up.
 #include "game_fixture.h"
+#include "piece_keys.h"
 #include "screen_shots.h"
 
 namespace {
 
-constexpr int kUnit = 3;
-constexpr int kSquare2 = 5;
-constexpr int kL = 9;
+using namespace pieces;
 
 class DragShots : public ShotsOf<GameFixture> {
   protected:
-    // Presses the piece and drags it to `to`, keeping the pointer down.
-    void Hold(GShap& piece, eng::Vec2 to) {
-        eng::Vec2 from = piece.gameObject().position().xy();
-        engine.input().Press(from);
-        engine.Step(kStep);
-        for (int k = 1; k <= 6; ++k) {
-            engine.input().Move(from + (to - from) * (static_cast<float>(k) / 6));
-            engine.Step(kStep);
-        }
-        engine.StepFrames(12);
-    }
-
     // The shot's pixel at a world (canvas) point; shots are drawn at half size, y down.
     static sdltest::Pixel PixelAt(SDL_Surface* shot, eng::Vec2 world) {
         return sdltest::At(shot, static_cast<int>(world.x / 2),
@@ -45,7 +32,7 @@ TEST_F(DragShots, APieceOverTheBoardShowsWhereItLands) {
     GShap* l = PutInTray(0, kL);
     l->startTurns = 0;
     engine.StepFrames(2);
-    Hold(*l, app::Player::ReleasePointFor(*l, {5, 0}));
+    HoldAt(*l, app::Player::ReleasePointFor(*l, {5, 0}));
     eng::DrawList list = Shoot("drag_preview");
     int selected = 0;
     for (int p = 0; p < board().cells.length(); ++p)
@@ -57,7 +44,7 @@ TEST_F(DragShots, APieceOverTheStorageSlotLightsItUp) {
     StartRound();
     GShap* square = PutInTray(0, kSquare2);
     engine.StepFrames(2);
-    Hold(*square, app::Player::ScreenCenter(*storage().rect));
+    HoldAt(*square, app::Player::ScreenCenter(*storage().rect));
     Shoot("drag_to_storage");
     EXPECT_TRUE(storage().highlight->activeSelf());
 }
@@ -69,7 +56,7 @@ TEST_F(DragShots, TheDropPreviewStandsOutBesideThePiece) {
     // The unit hangs almost a whole cell up and right of the cell it would land on, so most of
     // that cell shows beside it.
     eng::Vec2 nudge = board().sizeCell() * 0.45f;
-    Hold(*unit, app::Player::ReleasePointFor(*unit, {3, 3}) + nudge);
+    HoldAt(*unit, app::Player::ReleasePointFor(*unit, {3, 3}) + nudge);
     ASSERT_TRUE(board().cells(3, 3)->selected());
     Shoot("drag_preview_beside");
     sdl::SurfacePtr shot(IMG_Load(PathFor("drag_preview_beside").c_str()));

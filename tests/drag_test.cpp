@@ -5,30 +5,14 @@
 #include <algorithm>
 
 #include "game_fixture.h"
+#include "piece_keys.h"
 
 namespace {
 
-constexpr int kBar4 = 2;
-constexpr int kUnit = 3;
-constexpr int kBar5 = 4;
-constexpr int kSquare2 = 5;
-constexpr int kSquare3 = 6;
-constexpr int kL = 9;
+using namespace pieces;
 
 class Dragging : public GameFixture {
   protected:
-    // Presses the piece and drags it to `to`, keeping the pointer down until it has grown.
-    void Hold(GShap& piece, eng::Vec2 to) {
-        eng::Vec2 from = piece.gameObject().position().xy();
-        engine.input().Press(from);
-        engine.Step(kStep);
-        for (int k = 1; k <= 6; ++k) {
-            engine.input().Move(from + (to - from) * (static_cast<float>(k) / 6));
-            engine.Step(kStep);
-        }
-        engine.StepFrames(12);
-    }
-
     void Let(eng::Vec2 at) {
         engine.input().Release(at);
         engine.StepFrames(3);
@@ -74,7 +58,7 @@ TEST_F(Dragging, EveryPieceIsLiftedByItsCurrentHeight) {
     float first = 0;
     for (const Case& c : cases) {
         GShap& piece = Dealt(c.key, c.turns);
-        Hold(piece, pointer);
+        HoldAt(piece, pointer);
         float gap = LowestUnitBottom(piece) - pointer.y;
         EXPECT_GT(gap, 120) << c.what << ": the lowest unit clears the finger";
         EXPECT_LT(gap, 170) << c.what << ": and floats no higher than that";
@@ -91,7 +75,7 @@ TEST_F(Dragging, ATurnedPieceIsLiftedByItsNewHeight) {
     player->Tap(bar);
     app::PlayOut(engine, *player);
     ASSERT_EQ(bar.matrix.rows(), 4) << "upright now";
-    Hold(bar, BoardMiddle());
+    HoldAt(bar, BoardMiddle());
     EXPECT_GT(LowestUnitBottom(bar) - BoardMiddle().y, 120);
 }
 
@@ -101,7 +85,7 @@ TEST_F(Dragging, APieceDraggedToAnEdgeStaysWholeInsideTheCanvas) {
     const eng::Vec2 edges[] = {{5, 900}, {1075, 900}, {540, 1915}};
     for (eng::Vec2 at : edges) {
         GShap& square = Dealt(kSquare3, 0);
-        Hold(square, at);
+        HoldAt(square, at);
         eng::Vec2 centre = square.gameObject().position().xy();
         eng::Vec2 half = square.blocksize / 2;
         EXPECT_GE(centre.x - half.x, canvas.x - 0.5f) << at.x << "," << at.y;
@@ -129,7 +113,7 @@ TEST_F(Dragging, AReleaseWithTheFingerOnOrBesideTheSlotParks) {
     for (const Case& c : cases) {
         eng::Ref<GShap> square(&Dealt(kSquare2, 0));  // one not parked may be dropped
         eng::Vec2 at = OnSlot(c.local);
-        Hold(*square, at);
+        HoldAt(*square, at);
         EXPECT_EQ(storage().highlight->activeSelf(), c.parks) << c.what << ": the slot lights up";
         Let(at);
         EXPECT_FALSE(storage().highlight->activeSelf()) << c.what;
@@ -148,7 +132,7 @@ TEST_F(Dragging, AtTheSlotsTopEdgeAPieceThatCannotDropThereParks) {
     StartRound();
     GShap& square = Dealt(kSquare2, 0);
     eng::Vec2 at = OnSlot({storage().rect->size().x / 2, storage().rect->size().y - 4});
-    Hold(square, at);
+    HoldAt(square, at);
     EXPECT_TRUE(storage().highlight->activeSelf());
     Let(at);
     EXPECT_EQ(storage().shap.get(), &square);
@@ -160,7 +144,7 @@ TEST_F(Dragging, APieceCentredOverTheSlotParksToo) {
     GShap& square = Dealt(kSquare2, 0);
     // The pointer this far below the slot puts the lifted piece's centre on the slot's.
     eng::Vec2 at = OnSlot(storage().rect->size() / 2) - square.offsetPosition;
-    Hold(square, at);
+    HoldAt(square, at);
     Let(at);
     EXPECT_EQ(storage().shap.get(), &square);
 }
@@ -168,7 +152,7 @@ TEST_F(Dragging, APieceCentredOverTheSlotParksToo) {
 TEST_F(Dragging, TheSlotLightsUpOnlyWhileAReleaseWouldParkThere) {
     StartRound();
     GShap& square = Dealt(kSquare2, 0);
-    Hold(square, OnSlot(storage().rect->size() / 2));
+    HoldAt(square, OnSlot(storage().rect->size() / 2));
     EXPECT_TRUE(storage().highlight->activeSelf());
     int selected = 0;
     for (int p = 0; p < board().cells.length(); ++p)
@@ -186,7 +170,7 @@ TEST_F(Dragging, TheSlotLightsUpOnlyWhileAReleaseWouldParkThere) {
     app::PlayOut(engine, *player);
     ASSERT_EQ(storage().shap.get(), &parked);
     GShap& other = Dealt(kUnit, 0);
-    Hold(other, OnSlot(storage().rect->size() / 2));
+    HoldAt(other, OnSlot(storage().rect->size() / 2));
     EXPECT_FALSE(storage().highlight->activeSelf());
     Let(OnSlot(storage().rect->size() / 2));
     EXPECT_EQ(storage().shap.get(), &parked);

@@ -108,6 +108,19 @@ class GameFixture : public ::testing::Test {
         return piece;
     }
 
+    // Presses the piece and drags it to `to` over a few frames, keeping the pointer down until
+    // the piece has grown to its full size.
+    void HoldAt(GShap& piece, eng::Vec2 to) {
+        eng::Vec2 from = piece.gameObject().position().xy();
+        engine.input().Press(from);
+        engine.Step(kStep);
+        for (int k = 1; k <= 6; ++k) {
+            engine.input().Move(from + (to - from) * (static_cast<float>(k) / 6));
+            engine.Step(kStep);
+        }
+        engine.StepFrames(12);
+    }
+
     int OccupiedCells() {
         const Int2dArray& m = board().blockPrincipal->matrix;
         int n = 0;

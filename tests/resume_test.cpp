@@ -17,6 +17,7 @@
 #include "board/ShapOfNumber.h"
 #include "engine_test_util.h"
 #include "game_fixture.h"
+#include "piece_keys.h"
 #include "platform/Prefs.h"
 #include "platform/Widgets.h"
 #include "sdl_test_util.h"
@@ -27,11 +28,7 @@
 
 namespace {
 
-constexpr int kBar3 = 1;
-constexpr int kSquare2 = 5;
-constexpr int kL = 9;
-constexpr int kT = 11;
-constexpr int kS = 12;
+using namespace pieces;
 constexpr float kStep = 1.0f / 60.0f;
 
 std::string Hex(eng::Color c) {
@@ -178,7 +175,7 @@ class Resume : public ::testing::Test {
     }
 
     eng::Color OneUnitColour() {
-        eng::Object& probe = engine->templates().Instantiate(*ShapOfNumber::GetShap(3));
+        eng::Object& probe = engine->templates().Instantiate(*ShapOfNumber::GetShap(kUnit));
         eng::Color c = probe.GetBehaviour<GShap>()->unitColor;
         engine->DestroyImmediate(probe);
         return c;
@@ -330,9 +327,9 @@ TEST_F(RoundSave, GoingHomeRightAfterADropKeepsTheBoard) {
 
 TEST_F(RoundSave, AFinishedRoundLeavesOnlyItsBoardBehind) {
     StartRound();
-    GShap* unit = PutInTray(0, 3);
-    PutInTray(1, 3);
-    PutInTray(2, 3);
+    GShap* unit = PutInTray(0, kUnit);
+    PutInTray(1, kUnit);
+    PutInTray(2, kUnit);
     engine.StepFrames(2);
     player->Drop(*unit, {0, 0});
     app::PlayOut(engine, *player);
