@@ -23,7 +23,8 @@ struct Options {
     int threads = 32;
     int players = 100000;
     double seconds = 10;
-    double rate = 0;  // requests per second in all; 0: as fast as answers come
+    double rate = 0;    // requests per second in all; 0: as fast as answers come
+    bool half = false;  // after the run, another at half its rate, with the same players
     std::string environment = "production";
 };
 
@@ -61,6 +62,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         if (name == "--seconds") o.seconds = std::stod(value);
         if (name == "--rate") o.rate = std::stod(value);
         if (name == "--environment") o.environment = value;
+        if (name == "--half") o.half = value == "yes";
     }
     return !o.targets.empty() && o.threads > 0 && o.players > 0;
 }
@@ -152,18 +154,12 @@ float Percentile(std::vector<float>& sorted, double q) {
     return sorted[at];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    if (!ParseOptions(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: leaderboard_load --targets HOST:PORT[,HOST:PORT...] [--threads N] "
-                     "[--players N] [--seconds S] [--rate R] [--environment E]\n");
-        return 2;
-    }
-    std::vector<Player> players = SignUp(o);
-    if (players.empty()) return 1;
+// Drives the mix at `rate` (0: flat out) and prints one line of figures headed `label`;
+// answers the requests per second.
+double Run(const Options& base, const std::vector<Player>& players, double rate,
+           const char* label) {
+    Options o = base;
+    o.rate = rate;
     std::vector<Tally> tallies(o.threads);
     auto start = Clock::now();
     std::vector<std::thread> threads;
@@ -179,7 +175,26 @@ int main(int argc, char** argv) {
         errors += t.errors;
     }
     std::sort(all.begin(), all.end());
-    std::printf("requests %zu errors %lld rps %.0f p50_ms %.3f p99_ms %.3f\n", all.size(), errors,
-                all.size() / elapsed, Percentile(all, 0.50), Percentile(all, 0.99));
+    double rps = all.size() / elapsed;
+    std::printf("%s requests %zu errors %lld rps %.0f p50_ms %.3f p99_ms %.3f\n", label, all.size(),
+                errors, rps, Percentile(all, 0.50), Percentile(all, 0.99));
+    std::fflush(stdout);
+    return rps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: leaderboard_load --targets HOST:PORT[,HOST:PORT...] [--threads N] "
+                     "[--players N] [--seconds S] [--rate R] [--half yes] [--environment E]\n");
+        return 2;
+    }
+    std::vector<Player> players = SignUp(o);
+    if (players.empty()) return 1;
+    double rps = Run(o, players, o.rate, "run");
+    if (o.half) Run(o, players, rps / 2, "half");
     return 0;  // errors are in the figures
 }

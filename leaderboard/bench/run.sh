@@ -43,13 +43,15 @@ start_server() {
 
 field() { sed -E "s/.* $1 ([0-9.]+).*/\1/" <<<"$2"; }
 
-# Peak load with as many connections as workers, then half the peak rate for its latency.
+# Peak load with as many connections as workers, then half the peak rate for its latency,
+# with the same players.
 measure() {
-    local label=$1 targets=$2 peak half
-    peak=$("$load" --targets "$targets" --threads "$connections" --players "$players" --seconds "$seconds")
-    local rps; rps=$(field rps "$peak")
-    half=$("$load" --targets "$targets" --threads "$connections" --players "$players" \
-        --seconds "$seconds" --rate "$(awk -v r="$rps" 'BEGIN{printf "%d", r/2}')")
+    local label=$1 targets=$2 out peak half rps
+    out=$("$load" --targets "$targets" --threads "$connections" --players "$players" \
+        --seconds "$seconds" --half yes)
+    peak=$(grep '^run' <<<"$out")
+    half=$(grep '^half' <<<"$out")
+    rps=$(field rps "$peak")
     printf '%-28s %10s %9s %9s   %12s %9s\n' "$label" "$rps" "$(field p50_ms "$peak")" \
         "$(field p99_ms "$peak")" "$(field p99_ms "$half")" "$(field errors "$peak")"
     echo "$rps" >"$work/$label.rps"
