@@ -1,14 +1,24 @@
-// How long a frame of the real game takes: the whole scene under the built-in player, stepped
-// at 1/60 s, then the same frames drawn into an offscreen software surface of the window's
-// default size. Prints the frame-time distribution and the peak memory. Not a test: run it on
-// an optimised build (`make bench`) and compare the numbers across changes.
+// What a frame of the real game costs, each figure beside its floor measured in the same run:
+//   headless   the whole scene under the built-in player, stepped at 1/60 s with no draw
+//              list, in CPU time per frame, beside the 60 Hz frame it must fit into many times
+//   drawing    the same play drawn by the software renderer into a window-sized surface,
+//              every frame (caching off: each frame drawn whole) and as the window draws it
+//              (caching on), beside the floor: one cached window-sized texture copied out
+//   memory     peak resident size
+// Not a test: run it on an optimised build (`make bench`). `frame_bench FRAMES` sets the
+// length; `frame_bench --headless-only FRAMES` runs just the headless loop (for counting
+// instructions under a profiler).
 #include <SDL.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,67 +34,179 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr float kStep = 1.0f / 60.0f;
+constexpr double kFrameMicros = 1e6 / 60;
+constexpr int kWidth = 540, kHeight = 960;  // the window's default size
 
-void Report(const char* what, std::vector<double> micros) {
+double CpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+struct Stats {
+    double mean = 0, p50 = 0, p99 = 0, max = 0;
+};
+
+Stats Summarise(std::vector<double> micros) {
+    Stats s;
+    if (micros.empty()) return s;
     std::sort(micros.begin(), micros.end());
     double sum = 0;
     for (double m : micros) sum += m;
     auto at = [&](double q) { return micros[static_cast<size_t>(q * (micros.size() - 1))]; };
-    std::printf("%-22s frames %6zu  mean %8.1f us  p50 %8.1f  p99 %8.1f  max %8.1f\n", what,
-                micros.size(), sum / micros.size(), at(0.5), at(0.99), micros.back());
+    s = {sum / micros.size(), at(0.5), at(0.99), micros.back()};
+    return s;
 }
 
-template <typename F>
-double Micros(F&& work) {
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+// A fresh game under the built-in player, on its own data directory.
+class Game {
+  public:
+    explicit Game(const std::filesystem::path& dataDir) {
+        std::filesystem::remove_all(dataDir);
+        engine.log().SetEcho(false);
+        engine.random().Seed(1);
+        engine.prefs().Open(dataDir.string());
+        engine.SetServices(
+            eng::services::OpenDefaultServices(dataDir, std::nullopt, engine.completions()));
+        app::SceneOptions scene;
+        scene.autoplay = true;
+        scene.ads = eng::ads::HouseAdSettings{};
+        app::BuildScene(engine, scene);
+    }
+    ~Game() { engine.Quit(); }
+    eng::Engine engine;
+};
+
+// Times the renderer's Present, the drawing part of each frame.
+class TimedRenderer : public eng::Renderer {
+  public:
+    explicit TimedRenderer(sdl::SdlRenderer& inner) : inner_(inner) {}
+    void Present(const eng::DrawList& list) override {
+        double start = CpuMicros();
+        inner_.Present(list);
+        micros.push_back(CpuMicros() - start);
+    }
+    std::vector<double> micros;
+
+  private:
+    sdl::SdlRenderer& inner_;
+};
+
+struct Surface {
+    sdl::SurfacePtr surface{
+        SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888)};
+    sdl::RendererPtr renderer{SDL_CreateSoftwareRenderer(surface.get())};
+};
+
+Stats Headless(int frames, const std::filesystem::path& dir) {
+    Game game(dir);
+    game.engine.SetBuildDrawList(false);
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        double start = CpuMicros();
+        game.engine.Step(kStep);
+        micros.push_back(CpuMicros() - start);
+    }
+    return Summarise(micros);
+}
+
+struct DrawRun {
+    Stats perFrame;
+    double drawnShare = 0;      // of the frames, those that were drawn at all
+    double repaintedShare = 0;  // of the kept bottom of the frames drawn, the share drawn again
+    double split = 0;           // items in the kept bottom
+    double items = 0;
+};
+
+DrawRun Drawing(int frames, bool caching, const std::filesystem::path& dir) {
+    Game game(dir);
+    Surface out;
+    sdl::SdlRenderer drawing(out.renderer.get(), sdl::FontFinder().Find());
+    drawing.SetOutputSize(kWidth, kHeight);
+    drawing.SetCaching(caching);
+    TimedRenderer timed(drawing);
+    game.engine.SetRenderer(&timed);
+    double repainted = 0, split = 0, items = 0;
+    for (int i = 0; i < frames; ++i) {
+        const std::uint64_t before = drawing.framesPresented();
+        game.engine.Step(kStep);
+        if (drawing.framesPresented() == before) continue;
+        repainted += drawing.lastRepaintedShare();
+        split += static_cast<double>(drawing.lastSplit());
+        items += static_cast<double>(game.engine.lastDrawList().items.size());
+    }
+    game.engine.SetRenderer(nullptr);
+    const double drawn = static_cast<double>(drawing.framesPresented());
+    return {Summarise(timed.micros), drawn / frames, drawn > 0 ? repainted / drawn : 0,
+            drawn > 0 ? split / drawn : 0, drawn > 0 ? items / drawn : 0};
+}
+
+// The floor of a drawn frame: one window-sized texture copied out, as the floor program does.
+Stats CachedTextureFloor(int frames) {
+    Surface out;
+    sdl::TexturePtr cached(SDL_CreateTexture(out.renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_TARGET, kWidth, kHeight));
+    SDL_SetRenderTarget(out.renderer.get(), cached.get());
+    SDL_SetRenderDrawColor(out.renderer.get(), 24, 28, 48, 255);
+    SDL_RenderClear(out.renderer.get());
+    SDL_SetRenderTarget(out.renderer.get(), nullptr);
+    std::vector<double> micros;
+    for (int i = 0; i < frames; ++i) {
+        double start = CpuMicros();
+        SDL_RenderCopy(out.renderer.get(), cached.get(), nullptr, nullptr);
+        SDL_RenderPresent(out.renderer.get());
+        micros.push_back(CpuMicros() - start);
+    }
+    return Summarise(micros);
+}
+
+void Row(const char* what, const Stats& s, double floor, const char* floorName) {
+    std::printf("%-34s mean %8.1f us  p50 %8.1f  p99 %8.1f  max %9.1f   %7.2fx %s\n", what, s.mean,
+                s.p50, s.p99, s.max, floor > 0 ? s.mean / floor : 0.0, floorName);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
-    const auto dataDir = std::filesystem::temp_directory_path() / "blockpuzzle-bench";
-    std::filesystem::remove_all(dataDir);
+    bool headlessOnly = argc > 1 && std::strcmp(argv[1], "--headless-only") == 0;
+    const char* count = argc > (headlessOnly ? 2 : 1) ? argv[headlessOnly ? 2 : 1] : nullptr;
+    const int frames = count ? std::max(1, std::atoi(count)) : 20000;
+    const auto dir = std::filesystem::temp_directory_path() / "blockpuzzle-bench";
 
     sdl::SdlSystem system(0);
     if (!system.ok()) {
         std::fprintf(stderr, "frame_bench: %s\n", system.error().c_str());
         return 1;
     }
-    eng::Engine engine;
-    engine.random().Seed(1);
-    engine.prefs().Open(dataDir.string());
-    engine.SetServices(
-        eng::services::OpenDefaultServices(dataDir, std::nullopt, engine.completions()));
-    app::SceneOptions scene;
-    scene.autoplay = true;
-    scene.ads = eng::ads::HouseAdSettings{};
-    app::BuildScene(engine, scene);
-
-    std::vector<double> update, draw;
-    const int w = 540, h = 960;
-    sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    sdl::RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
-    sdl::SdlRenderer drawing(renderer.get(), sdl::FontFinder().Find());
-    drawing.SetOutputSize(w, h);
-    for (int i = 0; i < frames; ++i) {
-        update.push_back(Micros([&] { engine.Step(kStep); }));
-        // Drawing every frame would dominate the run; a sample of them is enough.
-        if (i % 10 == 0) {
-            eng::DrawList list = engine.BuildDrawList();
-            draw.push_back(Micros([&] { drawing.Draw(list); }));
-        }
+    if (headlessOnly) {
+        Stats h = Headless(frames, dir / "headless");
+        std::printf("headless frame mean %.1f us over %d frames\n", h.mean, frames);
+        std::filesystem::remove_all(dir);
+        return 0;
     }
-    Report("update (no drawing)", update);
-    Report("software draw 540x960", draw);
+    std::printf("%d frames of autoplay at 1/60 s; CPU time of the main thread\n\n", frames);
+    Stats headless = Headless(frames, dir / "headless");
+    Row("headless frame (no draw list)", headless, kFrameMicros, "of a 60 Hz frame");
+    std::printf("%-34s %.0fx real time (goal: at least 1000x, 16 us)\n", "",
+                kFrameMicros / headless.mean);
+
+    const int drawn = std::max(1, frames / 4);
+    Stats floor = CachedTextureFloor(drawn);
+    Row("floor: one cached texture copied", floor, 0, "");
+    DrawRun whole = Drawing(drawn, false, dir / "whole");
+    Row("software draw, every frame whole", whole.perFrame, floor.mean, "the floor");
+    DrawRun cached = Drawing(drawn, true, dir / "cached");
+    Row("software draw, as the window draws", cached.perFrame, floor.mean, "the floor");
+    std::printf(
+        "%-34s %.0f%% of the frames drawn; of their items %.0f of %.0f kept below,\n"
+        "%-34s and %.1f%% of that picture drawn again (means over the frames drawn)\n",
+        "", 100 * cached.drawnShare, cached.split, cached.items, "", 100 * cached.repaintedShare);
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory            %ld KB\n", usage.ru_maxrss);
-    engine.Quit();
-    std::filesystem::remove_all(dataDir);
+    std::printf("\npeak memory %ld KB\n", usage.ru_maxrss);
+    std::filesystem::remove_all(dir);
     return 0;
 }

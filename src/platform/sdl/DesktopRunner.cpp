@@ -108,6 +108,8 @@ class WindowSession {
     void InstallServices();
     void UpdateLayout();
     void WaitForNextFrame();
+    void Handle(const SDL_Event& e);
+    void NoteFrame(long long frame);
 
     eng::Engine& engine_;
     const DesktopSettings& settings_;
@@ -118,6 +120,8 @@ class WindowSession {
     SdlInput input_;
     FramePacer pacer_;
     int layout_[4] = {0, 0, 0, 0};  // window points and drawable pixels last seen
+    double createdAt_ = 0;          // when the window was made
+    bool shown_ = false;            // its first frame is on the screen
 };
 
 bool WindowSession::Open() {
@@ -154,6 +158,7 @@ bool WindowSession::CreateWindowAndRenderer() {
                                    settings_.windowHeight,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) return false;
+    createdAt_ = Seconds();
     SDL_SetWindowMinimumSize(window_.get(), 180, 320);
     if (!displayless) {
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
@@ -201,15 +206,41 @@ void WindowSession::UpdateLayout() {
     input_.SetLayout(now[0], now[1], drawing_->mapping());
 }
 
-// Sleeps in the event wait until the frame is due, handling events as they come.
+// Sleeps in the event wait until the frame is due, handling events as they come. A frame
+// that shows nothing new is not drawn, so between changes the game costs only its frames'
+// updates.
 void WindowSession::WaitForNextFrame() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) input_.Handle(e);
+    while (SDL_PollEvent(&e)) Handle(e);
     while (!input_.quitRequested()) {
         int ms = static_cast<int>(pacer_.WaitSeconds(Seconds()) * 1000);
         if (ms <= 0) break;
-        if (SDL_WaitEventTimeout(&e, ms)) input_.Handle(e);
+        if (SDL_WaitEventTimeout(&e, ms)) Handle(e);
     }
+}
+
+void WindowSession::Handle(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:  // what the window showed is lost: draw it again
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                drawing_->RequestRedraw();
+                break;
+            default:
+                break;
+        }
+    }
+    input_.Handle(e);
+}
+
+void WindowSession::NoteFrame(long long frame) {
+    if (shown_ || drawing_->framesPresented() == 0) return;
+    shown_ = true;
+    eng::Log::Info("First frame shown " +
+                   std::to_string(std::lround((Seconds() - createdAt_) * 1000)) +
+                   " ms after the window was made (frame " + std::to_string(frame + 1) + ")");
 }
 
 int WindowSession::Run() {
@@ -224,7 +255,12 @@ int WindowSession::Run() {
             drawing_->RequestScreenshot(settings_.screenshotPath);
         }
         engine_.Step(pacer_.BeginFrame(Seconds(), engine_.time().targetFrameRate));
+        NoteFrame(frame);
     }
+    const double seconds = Seconds() - createdAt_;
+    eng::Log::Info("Window closes after " + std::to_string(engine_.time().frameCount) +
+                   " frames in " + std::to_string(std::lround(seconds)) + " s, " +
+                   std::to_string(drawing_->framesPresented()) + " of them drawn");
     engine_.Quit();
     if (settings_.screenshotPath.empty()) return 0;
     return drawing_->screenshotWritten() ? 0 : 1;

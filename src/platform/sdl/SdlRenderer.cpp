@@ -73,14 +73,74 @@ struct SdlRenderer::Placement {
     float angle;  // degrees, clockwise on screen
 };
 
+namespace {
+
+bool IsSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+// The cached bottom of the frame is painted in the output's own format, so that copying it
+// out is a plain copy. A renderer over a surface has no window to ask: ours are ARGB8888.
+Uint32 OutputFormat(SDL_Renderer* renderer) {
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    const Uint32 unknown = SDL_PIXELFORMAT_UNKNOWN;
+    const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : unknown;
+    return format == unknown ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888) : format;
+}
+
+bool Inside(const SDL_Rect& r, const SDL_Rect& area) {
+    return r.x >= area.x && r.y >= area.y && r.x + r.w <= area.x + area.w &&
+           r.y + r.h <= area.y + area.h;
+}
+
+SDL_Rect ToSdl(const eng::PixelRect& r) {
+    return {r.x, r.y, r.w, r.h};
+}
+
+// The whole pixels a picture w x h centred at `center` and turned by `degrees` can touch,
+// with a margin for the copy's rounding and filtering.
+eng::PixelRect Covered(eng::Vec2 center, float w, float h, float degrees) {
+    float a = degrees * kPi / 180;
+    float c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    float halfW = degrees == 0 ? w / 2 : (w * c + h * s) / 2;
+    float halfH = degrees == 0 ? h / 2 : (w * s + h * c) / 2;
+    constexpr int kMargin = 2;
+    int left = static_cast<int>(std::floor(center.x - halfW)) - kMargin;
+    int top = static_cast<int>(std::floor(center.y - halfH)) - kMargin;
+    int right = static_cast<int>(std::ceil(center.x + halfW)) + kMargin;
+    int bottom = static_cast<int>(std::ceil(center.y + halfH)) + kMargin;
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const FontFiles& fonts)
-    : renderer_(renderer), sprites_(renderer), text_(renderer, fonts) {
+    : renderer_(renderer),
+      software_(IsSoftware(renderer)),
+      outputFormat_(OutputFormat(renderer)),
+      sprites_(renderer, software_),
+      text_(renderer, fonts) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) SetOutputSize(w, h);
 }
 
 void SdlRenderer::SetOutputSize(int width, int height) {
+    const bool same = width == mapping_.outputWidth() && height == mapping_.outputHeight();
+    if (same && !SDL_RectEmpty(&canvasClip_)) return;
     mapping_ = art::CanvasMapping(width, height);
+    eng::Vec2 origin = mapping_.areaOrigin(), size = mapping_.areaSize();
+    canvasClip_ = {static_cast<int>(std::floor(origin.x)), static_cast<int>(std::floor(origin.y)),
+                   static_cast<int>(std::ceil(size.x)), static_cast<int>(std::ceil(size.y))};
+    underlay_.reset();
+    plan_.Forget();
+    redrawNeeded_ = true;
+}
+
+void SdlRenderer::SetCaching(bool on) {
+    caching_ = on;
+    plan_.Forget();
+    redrawNeeded_ = true;
 }
 
 void SdlRenderer::RequestScreenshot(std::string path) {
@@ -89,19 +149,37 @@ void SdlRenderer::RequestScreenshot(std::string path) {
 }
 
 void SdlRenderer::Present(const eng::DrawList& list) {
+    const bool unchanged =
+        list.revision != 0 && &list == drawnList_ && list.revision == drawnRevision_;
+    if (caching_ && unchanged && !redrawNeeded_ && screenshotPath_.empty()) return;
     Draw(list);
     if (!screenshotPath_.empty()) WriteScreenshot();
     SDL_RenderPresent(renderer_);
+    ++framesPresented_;
 }
 
 void SdlRenderer::Draw(const eng::DrawList& list) {
-    DrawBackground(list.clearColor);
-    eng::Vec2 origin = mapping_.areaOrigin(), size = mapping_.areaSize();
-    SDL_Rect clip{static_cast<int>(std::floor(origin.x)), static_cast<int>(std::floor(origin.y)),
-                  static_cast<int>(std::ceil(size.x)), static_cast<int>(std::ceil(size.y))};
-    SDL_RenderSetClipRect(renderer_, &clip);
-    for (const eng::DrawItem& item : list.items) {
+    if (!caching_ || !DrawOverUnderlay(list)) {
+        DrawBackground(list.clearColor);
+        DrawItems(list, canvasClip_, 0, list.items.size(), false);
+    }
+    sprites_.EndFrame();
+    text_.EndFrame();
+    drawnList_ = &list;
+    drawnRevision_ = list.revision;
+    redrawNeeded_ = false;
+}
+
+// Draws items [from, to) clipped to `area` (only those touching it, with `onlyTouching`).
+void SdlRenderer::DrawItems(const eng::DrawList& list, const SDL_Rect& area, size_t from, size_t to,
+                            bool onlyTouching) {
+    clip_ = area;
+    SDL_RenderSetClipRect(renderer_, &clip_);
+    const eng::PixelRect region{area.x, area.y, area.w, area.h};
+    for (size_t i = from; i < to && i < list.items.size(); ++i) {
+        const eng::DrawItem& item = list.items[i];
         if (item.color.a <= 0.002f) continue;
+        if (onlyTouching && !(i < areas_.size() && areas_[i].bounds.Overlaps(region))) continue;
         if (item.kind == eng::DrawItem::Kind::Text) {
             DrawText(item);
         } else {
@@ -109,16 +187,162 @@ void SdlRenderer::Draw(const eng::DrawList& list) {
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    sprites_.EndFrame();
-    text_.EndFrame();
+    clip_ = {};
 }
 
-void SdlRenderer::DrawBackground(const eng::Color& clear) {
+// The frame is a copy of the underlay (kept in a texture, drawn again only where it changed)
+// and the restless items over it. False if no texture can be had.
+bool SdlRenderer::DrawOverUnderlay(const eng::DrawList& list) {
+    const int w = mapping_.outputWidth(), h = mapping_.outputHeight();
+    if (!underlay_ && !underlayFailed_) {
+        underlay_.reset(
+            SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
+        if (underlay_) SDL_SetTextureBlendMode(underlay_.get(), SDL_BLENDMODE_NONE);
+        plan_.Forget();
+    }
+    if (!underlay_ || SDL_SetRenderTarget(renderer_, underlay_.get()) != 0) {
+        if (!underlayFailed_) {
+            eng::Log::Warning(std::string("Frames are drawn whole: no texture to keep them in: ") +
+                              SDL_GetError());
+        }
+        underlayFailed_ = true;
+        underlay_.reset();
+        return false;
+    }
+    plan_.Plan(list);
+    const size_t split = std::min(plan_.split(), list.items.size());
+    Measure(list);
+    bool whole = plan_.repaintAll();
+    if (!whole) {
+        FindRepaints(list, split);
+        whole = dirty_.area() * 2 >= static_cast<long long>(w) * h;
+    }
+    if (whole) {
+        DrawBackground(list.clearColor);
+        DrawItems(list, canvasClip_, 0, split, false);
+    } else {
+        for (const eng::PixelRect& r : dirty_.rects()) {
+            const SDL_Rect area = ToSdl(r.Intersection({0, 0, w, h}));
+            if (SDL_RectEmpty(&area)) continue;
+            DrawBackgroundIn(list.clearColor, area);
+            SDL_Rect inCanvas;
+            if (SDL_IntersectRect(&area, &canvasClip_, &inCanvas)) {
+                DrawItems(list, inCanvas, 0, split, true);
+            }
+        }
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, underlay_.get(), nullptr, nullptr);
+    DrawItems(list, canvasClip_, split, list.items.size(), false);
+    const long long all = static_cast<long long>(w) * h;
+    repaintedShare_ = whole ? 1.0 : static_cast<double>(dirty_.area()) / all;
+    split_ = split;
+    if (++framesKept_ % 32 == 0) KeepCached(list);
+    lastAreas_ = areas_;
+    return true;
+}
+
+// The areas of this list's items: the last frame's for those unchanged, measured otherwise.
+void SdlRenderer::Measure(const eng::DrawList& list) {
+    const std::vector<int>& was = plan_.was();
+    areas_.resize(list.items.size());
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        const int before = i < was.size() ? was[i] : -1;
+        areas_[i] = before >= 0 && static_cast<size_t>(before) < lastAreas_.size()
+                        ? lastAreas_[static_cast<size_t>(before)]
+                        : Measure(list.items[i]);
+    }
+}
+
+// The underlay's area to draw again, grown over what a clip must not cut.
+void SdlRenderer::FindRepaints(const eng::DrawList& list, size_t split) {
+    dirty_.Clear();
+    for (size_t i : plan_.lastItemsToRepaint()) {
+        if (i < lastAreas_.size()) dirty_.Add(lastAreas_[i].bounds);
+    }
+    for (size_t j : plan_.itemsToRepaint()) dirty_.Add(areas_[j].bounds);
+    if (!software_) return;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (size_t i = 0; i < split && i < list.items.size() && !grown; ++i) {
+            if (!areas_[i].uncuttable) continue;
+            const eng::PixelRect& b = areas_[i].bounds;
+            for (const eng::PixelRect& r : dirty_.rects()) {
+                if (!r.Overlaps(b) || r.Contains(b)) continue;
+                dirty_.Add(b);
+                grown = true;
+                break;
+            }
+        }
+    }
+}
+
+// In software, some drawings come out differently where a clip cuts into them: turned and
+// filled sprites, and sprites that SDL stretches on the fly because the canvas's own clip
+// cuts them (see DrawStretched).
+bool SdlRenderer::Uncuttable(const eng::DrawItem& item, const Placement& at,
+                             const SDL_FRect& dst) const {
+    if (item.rotation != 0 || at.angle != 0) return true;
+    if (item.fillMethod != eng::FillMethod::None && item.fillAmount < 1) return true;
+    return StretchedOnTheFly(dst);
+}
+
+// Where the canvas's clip cuts a sprite inside the output, SDL stretches only the part left.
+bool SdlRenderer::StretchedOnTheFly(const SDL_FRect& dst) const {
+    const SDL_Rect pixels{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                          static_cast<int>(dst.h)};
+    const SDL_Rect output{0, 0, mapping_.outputWidth(), mapping_.outputHeight()};
+    return !Inside(pixels, canvasClip_) && Inside(pixels, output);
+}
+
+// The output pixels an item's drawing can touch (empty: none), and whether a clip may cut it.
+SdlRenderer::Area SdlRenderer::Measure(const eng::DrawItem& item) {
+    if (item.color.a <= 0.002f) return {};
+    const Placement at = Place(item);
+    if (item.kind == eng::DrawItem::Kind::Text) {
+        int pixelSize = static_cast<int>(std::lround(item.fontSize * mapping_.pixelsPerUnit()));
+        if (item.text.empty() || pixelSize < 1) return {};
+        const TextCache::Entry* text = text_.Get(item.text, pixelSize, item.bold, item.align);
+        if (!text) return {};
+        float w = static_cast<float>(text->width), h = static_cast<float>(text->height);
+        return {Covered(TextMiddle(item, at, w), w, h, at.angle), false};
+    }
+    if (at.width < 0.25f || at.height < 0.25f) return {};
+    if (item.fillMethod != eng::FillMethod::None && item.fillAmount <= 0) return {};
+    const SpriteCache::Entry& entry = sprites_.Get(item.sprite, at.width, at.height);
+    if (entry.width <= 0 || entry.height <= 0) return {};
+    const SDL_FRect dst = LayerRect(entry, at);
+    return {Covered(at.center, dst.w, dst.h, at.angle), software_ && Uncuttable(item, at, dst)};
+}
+
+// What the kept frame shows is drawn again only where it changes: keep its sprites and texts
+// from ageing out of their caches meanwhile, so that costs no painting by code.
+void SdlRenderer::KeepCached(const eng::DrawList& list) {
+    for (const eng::DrawItem& item : list.items) Measure(item);
+}
+
+double SdlRenderer::lastRepaintedShare() const {
+    return repaintedShare_;
+}
+
+void SdlRenderer::DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area) {
+    clip_ = area;
+    SDL_RenderSetClipRect(renderer_, &clip_);
+    DrawBackground(clear, false);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_ = {};
+}
+
+void SdlRenderer::DrawBackground(const eng::Color& clear, bool whole) {
     // The letterbox is a deeper shade of the canvas colour, so the bars recede.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, Byte(clear.r * 0.55f), Byte(clear.g * 0.55f),
                            Byte(clear.b * 0.55f), 255);
-    SDL_RenderClear(renderer_);
+    if (whole) {
+        SDL_RenderClear(renderer_);
+    } else {
+        SDL_RenderFillRect(renderer_, nullptr);  // unlike clearing, it keeps to the clip
+    }
     eng::Vec2 origin = mapping_.areaOrigin(), size = mapping_.areaSize();
     SDL_FRect area{origin.x, origin.y, size.x, size.y};
     SDL_SetRenderDrawColor(renderer_, Byte(clear.r), Byte(clear.g), Byte(clear.b), 255);
@@ -142,30 +366,56 @@ void SdlRenderer::DrawSprite(const eng::DrawItem& item) {
     if (item.fillMethod != eng::FillMethod::None && item.fillAmount <= 0) return;
     const SpriteCache::Entry& entry = sprites_.Get(item.sprite, at.width, at.height);
     float dim = item.dimmed ? kDimmed : 1.0f;
-    for (const SpriteCache::Layer& layer : entry.layers) {
+    for (size_t i = 0; i < entry.layers.size(); ++i) {
+        const SpriteCache::Layer& layer = entry.layers[i];
         eng::Color c = layer.tinted ? item.color : eng::Color{1, 1, 1, item.color.a};
         SDL_Color colour{Byte(c.r * dim), Byte(c.g * dim), Byte(c.b * dim), Byte(c.a)};
-        DrawLayer(layer.texture.get(), entry, at, colour, item);
+        DrawLayer(layer.texture.get(), entry, i, at, colour, item);
     }
 }
 
-void SdlRenderer::DrawLayer(SDL_Texture* texture, const SpriteCache::Entry& entry,
-                            const Placement& at, SDL_Color colour, const eng::DrawItem& item) {
+// Where a sprite's layers go: the item's rectangle with the sprite's margin around it.
+SDL_FRect SdlRenderer::LayerRect(const SpriteCache::Entry& entry, const Placement& at) {
     float kx = at.width / entry.width, ky = at.height / entry.height;
     float fullW = (entry.width + 2 * entry.margin) * kx;
     float fullH = (entry.height + 2 * entry.margin) * ky;
+    return {at.center.x - fullW / 2, at.center.y - fullH / 2, fullW, fullH};
+}
+
+void SdlRenderer::DrawLayer(SDL_Texture* texture, const SpriteCache::Entry& entry, size_t layer,
+                            const Placement& at, SDL_Color colour, const eng::DrawItem& item) {
+    const SDL_FRect dst = LayerRect(entry, at);
     if (item.fillMethod != eng::FillMethod::None && item.fillAmount < 1) {
-        DrawFilled(texture, at, fullW, fullH, colour, item);
+        DrawFilled(texture, at, dst.w, dst.h, colour, item);
         return;
     }
+    if (at.angle == 0 && caching_ && DrawStretched(entry, layer, dst, colour)) return;
     SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(texture, colour.a);
-    SDL_FRect dst{at.center.x - fullW / 2, at.center.y - fullH / 2, fullW, fullH};
     if (at.angle == 0) {
         SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
     } else {
         SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, at.angle, nullptr, SDL_FLIP_NONE);
     }
+}
+
+// The software renderer copies to whole pixels (it truncates the rectangle) and, for another
+// size, stretches the texture into one of that size first: a copy already of that size
+// looks the same, and stays the same where a redrawn area's clip cuts it. Where the canvas's
+// clip cuts into the stretch, SDL stretches only the part left: drawn that way, as whole.
+bool SdlRenderer::DrawStretched(const SpriteCache::Entry& entry, size_t layer, const SDL_FRect& dst,
+                                SDL_Color colour) {
+    if (!software_) return false;
+    const SDL_Rect pixels{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                          static_cast<int>(dst.h)};
+    if (StretchedOnTheFly(dst)) return false;
+    const bool cut = !SDL_RectEmpty(&clip_) && !Inside(pixels, clip_);
+    SDL_Texture* sized = sprites_.Stretched(entry, layer, pixels.w, pixels.h, cut);
+    if (!sized) return false;
+    SDL_SetTextureColorMod(sized, colour.r, colour.g, colour.b);
+    SDL_SetTextureAlphaMod(sized, colour.a);
+    SDL_RenderCopy(renderer_, sized, nullptr, &pixels);
+    return true;
 }
 
 void SdlRenderer::DrawFilled(SDL_Texture* texture, const Placement& at, float fullW, float fullH,
@@ -199,10 +449,7 @@ void SdlRenderer::DrawText(const eng::DrawItem& item) {
     const TextCache::Entry* text = text_.Get(item.text, pixelSize, item.bold, item.align);
     if (!text) return;
     float w = static_cast<float>(text->width), h = static_cast<float>(text->height);
-    float x = 0;  // the text's centre, from the item's centre, before the turn
-    if (item.align == eng::TextAlign::Left) x = -at.width / 2 + w / 2;
-    if (item.align == eng::TextAlign::Right) x = at.width / 2 - w / 2;
-    eng::Vec2 middle = at.center + Turn({x, 0}, at.angle);
+    eng::Vec2 middle = TextMiddle(item, at, w);
     float dim = item.dimmed ? kDimmed : 1.0f;
     SDL_SetTextureColorMod(text->texture.get(), Byte(item.color.r * dim), Byte(item.color.g * dim),
                            Byte(item.color.b * dim));
@@ -210,6 +457,14 @@ void SdlRenderer::DrawText(const eng::DrawItem& item) {
     SDL_FRect dst{middle.x - w / 2, middle.y - h / 2, w, h};
     SDL_RenderCopyExF(renderer_, text->texture.get(), nullptr, &dst, at.angle, nullptr,
                       SDL_FLIP_NONE);
+}
+
+// Where a text w pixels wide is centred: by its alignment in the item, then turned with it.
+eng::Vec2 SdlRenderer::TextMiddle(const eng::DrawItem& item, const Placement& at, float w) {
+    float x = 0;  // the text's centre, from the item's centre, before the turn
+    if (item.align == eng::TextAlign::Left) x = -at.width / 2 + w / 2;
+    if (item.align == eng::TextAlign::Right) x = at.width / 2 - w / 2;
+    return at.center + Turn({x, 0}, at.angle);
 }
 
 SurfacePtr SdlRenderer::ReadPixels() const {

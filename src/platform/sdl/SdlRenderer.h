@@ -1,10 +1,13 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
+#include "platform/FramePlan.h"
 #include "platform/art/CanvasMapping.h"
 #include "platform/sdl/FontFinder.h"
 #include "platform/sdl/SdlHandles.h"
@@ -19,6 +22,13 @@ namespace sdl {
 //
 // Filled sprites: Horizontal fills from the left, Vertical from the bottom, Radial
 // clockwise from the top.
+//
+// Cheap frames: a list that shows what was last drawn is not drawn again (until the output
+// needs it: a resize, an exposed window, a screenshot). The bottom of the frame (the items
+// that rarely change) is kept in a texture and drawn again only where its items changed;
+// a frame is a copy of it with the restless items over it (see eng::FramePlan). In
+// software, sprites are copied from textures of the exact size they are drawn at. With
+// caching off, every frame is drawn whole, the way the cached frames must look to the pixel.
 class SdlRenderer : public eng::Renderer {
   public:
     SdlRenderer(SDL_Renderer* renderer, const FontFiles& fonts);
@@ -27,10 +37,19 @@ class SdlRenderer : public eng::Renderer {
     void SetOutputSize(int width, int height);
     const art::CanvasMapping& mapping() const { return mapping_; }
 
-    // Draws, writes a requested screenshot, then shows the frame.
+    // Draws, writes a requested screenshot, then shows the frame, unless nothing changed.
     void Present(const eng::DrawList& list) override;
     // Draws without showing, for reading the pixels back.
     void Draw(const eng::DrawList& list);
+    // The output lost what it showed (a window exposed or restored): the next Present draws.
+    void RequestRedraw() { redrawNeeded_ = true; }
+    void SetCaching(bool on);
+    bool caching() const { return caching_; }
+    std::uint64_t framesPresented() const { return framesPresented_; }
+    // Of the kept bottom of the frame, the share the last frame drew again (1: all of it),
+    // and how many of the list's items it held.
+    double lastRepaintedShare() const;
+    size_t lastSplit() const { return split_; }
 
     // The next Present writes what it drew to a PNG file.
     void RequestScreenshot(std::string path);
@@ -47,21 +66,60 @@ class SdlRenderer : public eng::Renderer {
     struct Placement;  // an item's centre, size and turn in output pixels
 
     Placement Place(const eng::DrawItem& item) const;
-    void DrawBackground(const eng::Color& clear);
+    void DrawItems(const eng::DrawList& list, const SDL_Rect& area, size_t from, size_t to,
+                   bool onlyTouching);
+    bool DrawOverUnderlay(const eng::DrawList& list);
+    void Measure(const eng::DrawList& list);
+    void FindRepaints(const eng::DrawList& list, size_t split);
+    struct Area {
+        eng::PixelRect bounds;    // the output pixels its drawing can touch
+        bool uncuttable = false;  // a clip cutting into it would change it
+    };
+    Area Measure(const eng::DrawItem& item);
+    bool Uncuttable(const eng::DrawItem& item, const Placement& at, const SDL_FRect& dst) const;
+    bool StretchedOnTheFly(const SDL_FRect& dst) const;
+    static SDL_FRect LayerRect(const SpriteCache::Entry& entry, const Placement& at);
+    void KeepCached(const eng::DrawList& list);
+    void DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area);
+    bool DrawStretched(const SpriteCache::Entry& entry, size_t layer, const SDL_FRect& dst,
+                       SDL_Color colour);
+    static eng::Vec2 TextMiddle(const eng::DrawItem& item, const Placement& at, float w);
+    void DrawBackground(const eng::Color& clear, bool whole = true);
     void DrawSprite(const eng::DrawItem& item);
     void DrawText(const eng::DrawItem& item);
-    void DrawLayer(SDL_Texture* texture, const SpriteCache::Entry& entry, const Placement& at,
-                   SDL_Color colour, const eng::DrawItem& item);
+    void DrawLayer(SDL_Texture* texture, const SpriteCache::Entry& entry, size_t layer,
+                   const Placement& at, SDL_Color colour, const eng::DrawItem& item);
     void DrawFilled(SDL_Texture* texture, const Placement& at, float fullW, float fullH,
                     SDL_Color colour, const eng::DrawItem& item);
     void WriteScreenshot();
 
     SDL_Renderer* renderer_;  // not owned
     art::CanvasMapping mapping_;
+    bool software_;  // SDL's own software renderer
+    Uint32 outputFormat_;
     SpriteCache sprites_;
     TextCache text_;
     std::string screenshotPath_;
     bool screenshotWritten_ = false;
+
+    bool caching_ = true;
+    bool redrawNeeded_ = true;
+    const eng::DrawList* drawnList_ = nullptr;
+    std::uint64_t drawnRevision_ = 0;
+    std::uint64_t framesPresented_ = 0;
+    SDL_Rect canvasClip_{};
+    SDL_Rect clip_{};  // while drawing: the clip in force (empty: none)
+
+    // The kept bottom of the frame, and what it shows.
+    TexturePtr underlay_;
+    bool underlayFailed_ = false;  // render targets refused: drawn whole from then on
+    eng::FramePlan plan_;
+    std::vector<Area> lastAreas_;
+    std::vector<Area> areas_;  // of this frame's items
+    eng::DirtyRegion dirty_;
+    double repaintedShare_ = 1;
+    size_t split_ = 0;
+    std::uint64_t framesKept_ = 0;
 };
 
 }  // namespace sdl

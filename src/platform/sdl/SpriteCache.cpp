@@ -28,9 +28,67 @@ const SpriteCache::Entry& SpriteCache::Get(const std::string& name, float width,
     }
     std::string key = name + '|' + std::to_string(w) + 'x' + std::to_string(h);
     auto it = entries_.find(key);
-    if (it == entries_.end()) it = entries_.emplace(key, Make(name, w, h)).first;
+    if (it == entries_.end()) {
+        it = entries_.emplace(key, Make(name, w, h)).first;
+        it->second.key = key;
+    }
     it->second.lastUsed = frame_;
     return it->second;
+}
+
+SDL_Texture* SpriteCache::Stretched(const Entry& entry, size_t layer, int width, int height,
+                                    bool now) {
+    if (!keepsPixels_ || layer >= entry.layers.size() || width <= 0 || height <= 0) return nullptr;
+    std::string key = entry.key + '#' + std::to_string(layer) + '@' + std::to_string(width) + 'x' +
+                      std::to_string(height);
+    StretchedCopy& copy = stretched_[key];
+    const bool askedBefore = copy.lastUsed != 0;
+    copy.lastUsed = frame_;
+    if (copy.texture || (!askedBefore && !now)) return copy.texture.get();
+    copy.texture = Stretch(entry.layers[layer], width, height);
+    if (!copy.texture) return nullptr;
+    copy.bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    stretchedBytes_ += copy.bytes;
+    KeepWithinBudget();
+    return stretched_[key].texture.get();
+}
+
+TexturePtr SpriteCache::Stretch(const Layer& layer, int width, int height) const {
+    int tw = 0, th = 0;
+    if (!layer.texture || SDL_QueryTexture(layer.texture.get(), nullptr, nullptr, &tw, &th) ||
+        layer.pixels.size() != static_cast<size_t>(tw) * static_cast<size_t>(th) * 4) {
+        return nullptr;
+    }
+    // SDL reads the pixels only; the surface just borrows them.
+    SurfacePtr source(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(layer.pixels.data()), tw, th,
+                                           32, tw * 4, SDL_PIXELFORMAT_RGBA32));
+    SurfacePtr sized(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!source || !sized || SDL_SoftStretchLinear(source.get(), nullptr, sized.get(), nullptr)) {
+        return nullptr;
+    }
+    TexturePtr texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                         SDL_TEXTUREACCESS_STATIC, width, height));
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture.get(), nullptr, sized->pixels, sized->pitch);
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+// The least recently drawn stretched copies go first.
+void SpriteCache::KeepWithinBudget() {
+    while (stretchedBytes_ > kStretchedBudget) {
+        auto oldest = stretched_.end();
+        for (auto it = stretched_.begin(); it != stretched_.end(); ++it) {
+            if (!it->second.texture) continue;
+            if (oldest == stretched_.end() || it->second.lastUsed < oldest->second.lastUsed) {
+                oldest = it;
+            }
+        }
+        if (oldest == stretched_.end()) return;
+        stretchedBytes_ -= oldest->second.bytes;
+        stretched_.erase(oldest);
+    }
 }
 
 SpriteCache::Entry SpriteCache::Make(const std::string& name, int width, int height) const {
@@ -51,7 +109,8 @@ SpriteCache::Entry SpriteCache::Make(const std::string& name, int width, int hei
         SDL_UpdateTexture(texture.get(), nullptr, bytes.data(), tw * 4);
         SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
-        entry.layers.push_back({std::move(texture), layer.tinted});
+        if (!keepsPixels_) bytes.clear();
+        entry.layers.push_back({std::move(texture), layer.tinted, std::move(bytes)});
     }
     return entry;
 }
@@ -59,6 +118,11 @@ SpriteCache::Entry SpriteCache::Make(const std::string& name, int width, int hei
 void SpriteCache::EndFrame() {
     std::erase_if(entries_,
                   [&](const auto& e) { return e.second.lastUsed + kKeepFrames < frame_; });
+    std::erase_if(stretched_, [&](const auto& e) {
+        if (e.second.lastUsed + kKeepFrames >= frame_) return false;
+        stretchedBytes_ -= e.second.bytes;
+        return true;
+    });
     ++frame_;
 }
 

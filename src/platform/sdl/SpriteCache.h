@@ -13,13 +13,20 @@ namespace sdl {
 // The painted sprites as textures, per name and pixel size. Sizes are rounded to steps of a
 // few percent, so an item that grows or shrinks reuses a handful of textures; textures not
 // drawn for a while are dropped.
+//
+// With `keepsPixels`, a layer can also be had stretched to the exact pixel size it is drawn
+// at (SDL's own linear stretch, the one its scaled copy makes on the fly in software), so
+// drawing it is a plain blended copy. A size gets its stretched copy the second time it is
+// asked for (a size that changes every frame never does), within a budget of bytes.
 class SpriteCache {
   public:
     struct Layer {
         TexturePtr texture;
         bool tinted;
+        std::vector<std::uint8_t> pixels;  // RGBA, kept with keepsPixels
     };
     struct Entry {
+        std::string key;
         int width = 0;  // the item's rectangle inside the textures, in texture pixels
         int height = 0;
         int margin = 0;  // texture pixels around it on every side
@@ -28,21 +35,39 @@ class SpriteCache {
     };
 
     static constexpr std::uint64_t kKeepFrames = 240;
+    static constexpr size_t kStretchedBudget = 12u << 20;  // bytes of stretched copies
 
-    explicit SpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    SpriteCache(SDL_Renderer* renderer, bool keepsPixels)
+        : renderer_(renderer), keepsPixels_(keepsPixels) {}
 
     const Entry& Get(const std::string& name, float width, float height);
+    // Layer `layer` of `entry` at exactly width x height pixels; null until worth making
+    // (`now`: made at once).
+    SDL_Texture* Stretched(const Entry& entry, size_t layer, int width, int height,
+                           bool now = false);
     void EndFrame();  // drops what was not drawn for kKeepFrames frames
     size_t size() const { return entries_.size(); }
+    size_t stretchedBytes() const { return stretchedBytes_; }
 
     // The texture size used for an item `pixels` wide (or high).
     static int Bucket(float pixels);
 
   private:
+    struct StretchedCopy {
+        TexturePtr texture;  // null: asked for once so far
+        size_t bytes = 0;
+        std::uint64_t lastUsed = 0;
+    };
+
     Entry Make(const std::string& name, int width, int height) const;
+    TexturePtr Stretch(const Layer& layer, int width, int height) const;
+    void KeepWithinBudget();
 
     SDL_Renderer* renderer_;  // not owned
+    bool keepsPixels_;
     std::map<std::string, Entry> entries_;
+    std::map<std::string, StretchedCopy> stretched_;
+    size_t stretchedBytes_ = 0;
     std::uint64_t frame_ = 1;
 };
 
