@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE ?= cmake
 
-.PHONY: setup build play play-online test test-sanitized test-libcxx test-release bench server \
+.PHONY: setup build play play-online test test-sanitized test-libcxx test-release test-replay bench \
+	server \
 	bench-server \
 	clean format
 
@@ -25,7 +26,7 @@ WERROR := -DBP_WERROR=ON
 
 # The optimised build is the one `make play` starts: it must build too (the optimiser finds
 # warnings the debug build does not).
-test: setup test-sanitized test-libcxx test-release
+test: setup test-sanitized test-libcxx test-release test-replay
 
 test-release: setup
 	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
@@ -48,6 +49,16 @@ test-libcxx:
 	@$(CMAKE) --build build/libcxx -j $(JOBS)
 	@./build/libcxx/blockpuzzle-headless --headless --frames 120 --data-dir build/libcxx/data >/dev/null
 	@echo "libc++ build: ok"
+
+# One seed, one game on either standard library and at any optimisation: the libc++ debug
+# build (the browser's library) and the optimised libstdc++ build write the same log.
+REPLAY := --headless --autoplay --seed 11 --frames 3000
+test-replay: test-libcxx test-release
+	@rm -rf build/replay && mkdir -p build/replay
+	@./build/blockpuzzle-headless $(REPLAY) --data-dir build/replay/data-release --log build/replay/release.log >/dev/null 2>&1
+	@./build/libcxx/blockpuzzle-headless $(REPLAY) --data-dir build/replay/data-libcxx --log build/replay/libcxx.log >/dev/null 2>&1
+	@cmp build/replay/release.log build/replay/libcxx.log
+	@echo "replay on both standard libraries: ok"
 
 # Frame times of the real scene, on an optimised build with debug symbols (for profilers) of
 # its own; not part of `make test`.

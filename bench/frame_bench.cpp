@@ -65,7 +65,7 @@ class Game {
     explicit Game(const std::filesystem::path& dataDir) {
         std::filesystem::remove_all(dataDir);
         engine.log().SetEcho(false);
-        engine.random().Seed(1);
+        engine.SeedRandom(1);
         engine.prefs().Open(dataDir.string());
         engine.SetServices(
             eng::services::OpenDefaultServices(dataDir, std::nullopt, engine.completions()));

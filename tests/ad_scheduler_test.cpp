@@ -299,7 +299,8 @@ class NetworkCBackOff : public AdsFixture {
             [&](const std::string&, const eng::ads::netc::ErrorInfo&) {
                 at.push_back(engine.time().time);
             });
-        StepUntil([&] { return static_cast<int>(at.size()) > failures; }, 60 * 260);
+        Await([&] { return static_cast<int>(at.size()) > failures; }, 60 * 260,
+              "the load failures");
         ads().mediationManager->network()->Interstitial.OnAdLoadFailedEvent.Remove(id);
         std::vector<double> out;
         for (size_t i = 1; i < at.size(); ++i) out.push_back(at[i] - at[i - 1] - 0.2);

@@ -40,8 +40,8 @@ class AdsFixture : public GameFixture {
 
     // All three networks started and their first ads loaded.
     void WaitForNetworks() {
-        ASSERT_TRUE(
-            StepUntil([&] { return ads().NetAReady && ads().NetBReady && ads().NetCReady; }, 120));
+        Await([&] { return ads().NetAReady && ads().NetBReady && ads().NetCReady; }, 120,
+              "the three ad networks");
         engine.StepSeconds(0.5);
     }
 
@@ -58,13 +58,13 @@ class AdsFixture : public GameFixture {
         if (topAd()) CloseTopAd();
         DealSquares();
         board().FetchIfCanPlaceInBlocks();
-        ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 600));
+        Await([&] { return ui().endPanel()->activeSelf(); }, 600, "the end screen");
     }
 
     // Sits the countdown out, then presses the close control like a player.
     void CloseTopAd() {
-        ASSERT_NE(topAd(), nullptr);
-        ASSERT_TRUE(StepUntil([&] { return topAd()->countdownDone(); }, 60 * 6));
+        Await([&] { return topAd() != nullptr; }, 1, "an ad in front");
+        Await([&] { return topAd()->countdownDone(); }, 60 * 6, "the ad's countdown");
         player->Click(topAd()->closeButton()->gameObject());
         app::PlayOut(engine, *player);
         engine.StepSeconds(0.5);  // the network loads its next ad

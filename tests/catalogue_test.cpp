@@ -51,7 +51,7 @@ TEST_F(Catalogue, EveryPieceTurnsAsItsLayoutAllows) {
 
 TEST_F(Catalogue, DrawsEveryKeyAboutEquallyOften) {
     ShapOfNumber& catalogue = ShapOfNumber::instante();
-    engine.random().Seed(7);
+    engine.SeedRandom(7);
     std::map<const eng::Template*, int> counts;
     const int draws = 14000;
     for (int i = 0; i < draws; ++i) counts[ShapOfNumber::GetShap()]++;

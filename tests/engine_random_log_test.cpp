@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include "engine_test_util.h"
@@ -56,11 +57,59 @@ TEST(Random, FloatsStayWithinBothEndsAndSpreadOut) {
     EXPECT_EQ(r.Range(4.f, 4.f), 4.f);
 }
 
-TEST(Random, EngineSourceIsSeedable) {
-    eng::Engine a, b;
-    a.random().Seed(99);
-    b.random().Seed(99);
-    EXPECT_EQ(Draws(a.random(), 20, 0, 7), Draws(b.random(), 20, 0, 7));
+// Every engine starts from the same default seed, so comparing two seeded engines proves
+// nothing: seeding must change the draws, and one seed must give one sequence.
+TEST(Random, SeedingTheEngineChangesBothStreamsAndOneSeedGivesOneGame) {
+    eng::Engine unseeded, a, b, other;
+    a.SeedRandom(99);
+    b.SeedRandom(99);
+    other.SeedRandom(100);
+    EXPECT_EQ(a.seed(), 99u);
+    const auto drawsA = Draws(a.random(), 20, 0, 1000);
+    const auto dealsA = Draws(a.dealRandom(), 20, 0, 1000);
+    EXPECT_NE(drawsA, Draws(unseeded.random(), 20, 0, 1000)) << "the seed was not used";
+    EXPECT_NE(dealsA, Draws(unseeded.dealRandom(), 20, 0, 1000)) << "the deals ignore the seed";
+    EXPECT_NE(drawsA, Draws(other.random(), 20, 0, 1000));
+    EXPECT_NE(dealsA, Draws(other.dealRandom(), 20, 0, 1000));
+    EXPECT_NE(drawsA, dealsA) << "the deals have a stream of their own";
+    EXPECT_EQ(drawsA, Draws(b.random(), 20, 0, 1000));
+    EXPECT_EQ(dealsA, Draws(b.dealRandom(), 20, 0, 1000));
+}
+
+TEST(Random, CosmeticDrawsLeaveTheDealStreamAlone) {
+    eng::Engine quiet, noisy;
+    quiet.SeedRandom(5);
+    noisy.SeedRandom(5);
+    std::vector<int> a, b;
+    for (int i = 0; i < 30; ++i) {
+        a.push_back(quiet.dealRandom().Range(0, 13));
+        for (int k = 0; k < i % 4; ++k) noisy.random().Range(0.f, 1.f);  // effects, ads, ...
+        b.push_back(noisy.dealRandom().Range(0, 13));
+    }
+    EXPECT_EQ(a, b);
+}
+
+// The mapping from the generator's bits to a range is our own: every bound is exactly
+// uniform, the widest range works, and the first draws of a seed are pinned, because the
+// standard library's distributions differ between libstdc++ and libc++.
+TEST(Random, OurOwnMappingIsUniformAndPinned) {
+    eng::Random r(3);
+    std::vector<int> counts(7, 0);
+    for (int i = 0; i < 70000; ++i) counts[r.Below(7)]++;
+    for (int n : counts) EXPECT_NEAR(n, 10000, 400);
+    eng::Random wide(4);
+    bool sawNegative = false, sawPositive = false;
+    for (int i = 0; i < 200; ++i) {
+        int v = wide.Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        EXPECT_LT(v, std::numeric_limits<int>::max());
+        sawNegative |= v < 0;
+        sawPositive |= v > 0;
+    }
+    EXPECT_TRUE(sawNegative && sawPositive);
+    // The standard fixes the 64-bit Mersenne Twister's output: 14514284786278117030 first for
+    // the seed 5489. Our mapping of it must not move either.
+    eng::Random pinned(5489);
+    EXPECT_EQ(pinned.Below(1u << 31), static_cast<std::uint32_t>(14514284786278117030ull >> 33));
 }
 
 TEST(Log, EntriesKeepLevelAndText) {

@@ -24,7 +24,8 @@ using Journal = std::vector<std::string>;
 
 // Steps frames of `step` seconds until `done` holds, at most `maxFrames` of them.
 template <class F>
-bool StepUntil(eng::Engine& engine, F done, int maxFrames, float step = 1.0f / 60.0f) {
+[[nodiscard]] bool StepUntil(eng::Engine& engine, F done, int maxFrames,
+                             float step = 1.0f / 60.0f) {
     for (int i = 0; i < maxFrames; ++i) {
         if (done()) return true;
         engine.Step(step);
@@ -39,6 +40,20 @@ inline eng::services::LocalServices& UseMemoryServices(eng::Engine& engine) {
     eng::services::LocalServices& services = *owned;
     engine.SetServices(std::move(owned));
     return services;
+}
+
+// A wait that a fixture's helper cannot go on without. One that times out throws, which
+// ends the test as failed with what was awaited: an ASSERT inside a helper would only leave
+// the helper, and the test would go on as if the wait had ended.
+struct WaitTimedOut : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+template <class F>
+void Await(eng::Engine& engine, F done, int maxFrames, const std::string& what,
+           float step = 1.0f / 60.0f) {
+    if (!StepUntil(engine, done, maxFrames, step)) {
+        throw WaitTimedOut("waited " + std::to_string(maxFrames) + " frames for " + what);
+    }
 }
 
 // A whole file as text; empty when it cannot be read.

@@ -45,12 +45,14 @@ class GameFixture : public ::testing::Test {
     GameUI& ui() { return *GameManager::GameUi(); }
 
     // Presses play (the button unlocks once the online score is known) and waits for the
-    // round's set-up and first deal.
+    // round's set-up and its pieces.
     void StartRound() {
-        StepUntil([&] { return startButtonReady(); }, 120);
+        Await([&] { return startButtonReady(); }, 120, "the play button to unlock");
         player->Click(*ui().startMenuUI->gameObject().FindChild("PlayButton"));
         app::PlayOut(engine, *player);
-        StepUntil([&] { return static_cast<bool>(tray().shap1); }, 30);
+        // A fresh deal fills every slot; a resumed round may bring back a tray with slots used.
+        Await([&] { return tray().shap1 || tray().shap2 || tray().shap3; }, 30,
+              "the round's pieces in the tray");
         engine.StepFrames(2);
     }
 
@@ -60,8 +62,13 @@ class GameFixture : public ::testing::Test {
     }
 
     template <class F>
-    bool StepUntil(F done, int maxFrames) {
+    [[nodiscard]] bool StepUntil(F done, int maxFrames) {
         return enginetest::StepUntil(engine, done, maxFrames, kStep);
+    }
+    // A wait a helper cannot go on without: one that times out ends the test, failed.
+    template <class F>
+    void Await(F done, int maxFrames, const std::string& what) {
+        enginetest::Await(engine, done, maxFrames, what, kStep);
     }
 
     // Rows given top down, '#' filled. The board is rebuilt through the board save, so the

@@ -46,7 +46,7 @@ class HudFixture : public ::testing::Test {
     GameManager& game() { return *engine.FindFirst<GameManager>(); }
 
     template <class F>
-    bool StepUntil(F done, int maxFrames) {
+    [[nodiscard]] bool StepUntil(F done, int maxFrames) {
         return enginetest::StepUntil(engine, done, maxFrames, kStep);
     }
 
@@ -54,13 +54,16 @@ class HudFixture : public ::testing::Test {
     void StartRound() {
         engine.log().Clear();
         ui().StartGame(true);
-        ASSERT_TRUE(StepUntil([&] { return engine.log().Contains("Called"); }, 30));
+        enginetest::Await(
+            engine, [&] { return engine.log().Contains("Called"); }, 30, "the round's set-up");
         engine.Step(kStep);
     }
 
     // Lets the displayed score catch up with the real one.
     void CatchUp(int maxFrames = 5000) {
-        ASSERT_TRUE(StepUntil([&] { return hud()._score() == GameManager::Score(); }, maxFrames));
+        enginetest::Await(
+            engine, [&] { return hud()._score() == GameManager::Score(); }, maxFrames,
+            "the displayed score to catch up");
         engine.Step(kStep);
     }
 

@@ -85,6 +85,6 @@ class OnlineFixture : public GameFixture {
         DealSquares();
         faulty->Arm(Plan(faultsAtEnd));
         board().FetchIfCanPlaceInBlocks();
-        ASSERT_TRUE(StepUntil([&] { return ui().endPanel()->activeSelf(); }, 120));
+        Await([&] { return ui().endPanel()->activeSelf(); }, 120, "the end screen");
     }
 };

@@ -3,11 +3,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Prefs.h"
@@ -128,25 +131,64 @@ TEST(Program, WithoutADisplayTheWindowedGameSaysSoAndStops) {
     EXPECT_GE(CountStarting(err, "Without a display, run with --headless"), 1);
 }
 
-TEST(Program, TheSameSeedPlaysTheSameGame) {
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Three runs of one seed at once while the machine is kept busy: background work (the
+// leaderboard's worker, the store's writer) finishes at other moments in each run, yet the
+// games are the same, byte for byte in the log.
+TEST(Program, TheSameSeedPlaysTheSameGameWhateverTheThreadsTiming) {
     ScratchDir dir;
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> load;
+    for (int i = 0; i < 2; ++i) {
+        load.emplace_back([&busy] {
+            volatile std::uint64_t spin = 0;
+            while (busy) spin = spin + 1;
+        });
+    }
+    const std::vector<std::string> runs{"a", "b", "c"};
+    std::vector<int> status(runs.size(), -1);
+    std::vector<std::thread> games;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        games.emplace_back([&, i] {
+            status[i] = RunGame(
+                dir, {"--headless", "--autoplay", "--seed", "7", "--frames", "4000", "--data-dir",
+                      dir / ("data-" + runs[i]), "--log", dir / ("log-" + runs[i])});
+        });
+    }
+    for (auto& g : games) g.join();
+    busy = false;
+    for (auto& l : load) l.join();
+    EXPECT_EQ(status, std::vector<int>(runs.size(), 0));
+    const std::vector<std::string> first = ReadLines(dir / "log-a");
+    EXPECT_GT(CountStarting(first, "info Adhesion with "), 10) << "the runs played";
+    EXPECT_GT(CountStarting(first, "info ScoreFetched "), 0) << "and heard the leaderboard";
+    for (size_t i = 1; i < runs.size(); ++i) {
+        EXPECT_EQ(ReadText(dir / ("log-" + runs[i])), ReadText(dir / "log-a")) << runs[i];
+    }
+}
+
+// Without --seed every launch is another game, and its log names the seed that replays it.
+TEST(Program, EachLaunchTakesAFreshSeedAndLogsIt) {
+    ScratchDir dir;
+    std::vector<std::string> seeds;
     for (const char* run : {"a", "b"}) {
-        ASSERT_EQ(RunGame(dir, {"--headless", "--autoplay", "--seed", "7", "--frames", "1500",
-                                "--data-dir", dir / (std::string("data-") + run), "--log",
+        ASSERT_EQ(RunGame(dir, {"--headless", "--frames", "5", "--data-dir", dir / "data", "--log",
                                 dir / (std::string("log-") + run)}),
                   0);
+        seeds.push_back(LastAfter(ReadLines(dir / (std::string("log-") + run)), "info Seed "));
     }
-    auto a = ReadLines(dir / "log-a");
-    auto b = ReadLines(dir / "log-b");
-    std::vector<std::string> placedA, placedB;
-    for (const auto& l : a) {
-        if (l.rfind("info Adhesion with ", 0) == 0) placedA.push_back(l);
-    }
-    for (const auto& l : b) {
-        if (l.rfind("info Adhesion with ", 0) == 0) placedB.push_back(l);
-    }
-    EXPECT_FALSE(placedA.empty());
-    EXPECT_EQ(placedA, placedB);
+    ASSERT_FALSE(seeds[0].empty());
+    EXPECT_NE(seeds[0], seeds[1]) << "the same pieces every launch";
+    ASSERT_EQ(RunGame(dir, {"--headless", "--frames", "5", "--seed", seeds[0], "--data-dir",
+                            dir / "data", "--log", dir / "log-c"}),
+              0);
+    EXPECT_EQ(LastAfter(ReadLines(dir / "log-c"), "info Seed "), seeds[0]);
 }
 
 TEST(Program, AScreenshotOfTheStartScreenAndOfARoundInPlay) {

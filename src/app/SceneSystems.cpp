@@ -140,7 +140,7 @@ void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
 }  // namespace
 
 void BuildDebugPanel(eng::Object& layer, GameUI& ui, const SceneOptions& options) {
-    eng::Object& debug = Anchored(layer, "DebugPanel", {0, 0}, {20, 20}, {620, 180}, {0, 0});
+    eng::Object& debug = Anchored(layer, "DebugPanel", {0, 0}, {20, 20}, {620, 225}, {0, 0});
     AddImage(debug, "panel", s::kPanelDark);
     // The ad scheduler writes its rotation index into the first child.
     AddLabel(Anchored(debug, "AdIndex", {0, 1}, {20, -30}, {580, 50}, {0, 0.5f}), "", 34,
@@ -148,6 +148,10 @@ void BuildDebugPanel(eng::Object& layer, GameUI& ui, const SceneOptions& options
     debug.AddBehaviour<FrameStats>().label = eng::Ref<eng::Label>(
         AddLabel(Anchored(debug, "Frames", {0, 1}, {20, -75}, {580, 50}, {0, 0.5f}), "", 34,
                  s::kTextDim, eng::TextAlign::Left));
+    // The run's seed: --seed with it replays this game.
+    AddLabel(Anchored(debug, "Seed", {0, 1}, {20, -120}, {580, 50}, {0, 0.5f}),
+             "Seed " + std::to_string(layer.engine().seed()), 34, s::kTextDim,
+             eng::TextAlign::Left);
     AddScoreDebug& adder = debug.AddBehaviour<AddScoreDebug>();
     eng::Object& field = Anchored(debug, "ScoreToAdd", {0, 0}, {20, 15}, {330, 70}, {0, 0});
     eng::TextInput& input = field.AddBehaviour<eng::TextInput>();

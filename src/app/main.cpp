@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
                      options.logFile.c_str());
         return 1;
     }
-    if (options.seed) engine.random().Seed(*options.seed);
+    // A fresh game at every launch; the logged seed replays it with --seed.
+    const std::uint64_t seed = options.seed ? *options.seed : eng::EntropySeed();
+    engine.SeedRandom(seed);
+    eng::Log::Info("Seed " + std::to_string(seed));
     std::string dataDir = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
     // A data directory that cannot be written has been said once, by the store; the game then
     // plays on in memory, and only the store goes on trying to write.

@@ -58,7 +58,7 @@ bool GShap::rotateModeTurnable() const {
 void GShap::Start() {
     if (countRotate != 0) {
         bool given = startTurns >= 0 && startTurns <= countRotate;
-        int n = given ? startTurns : engine().random().Range(0, countRotate + 1);
+        int n = given ? startTurns : engine().dealRandom().Range(0, countRotate + 1);
         startTurns = n;
         Int2dArray turned = matrix;
         for (int k = 0; k < n; ++k) turned = Int2dArray::RotateMatrix(turned);

@@ -42,7 +42,7 @@ const eng::Template* ShapOfNumber::GetShap(int number) {
 
 const eng::Template* ShapOfNumber::ShapByNumber() {
     int count = static_cast<int>(listSpritNumber.size());
-    return ShapByNumber(eng::Engine::Current().random().Range(0, count));
+    return ShapByNumber(eng::Engine::Current().dealRandom().Range(0, count));
 }
 
 const eng::Template* ShapOfNumber::ShapByNumber(int number) {

@@ -31,8 +31,13 @@ bool Engine::HasCurrent() {
     return g_current != nullptr;
 }
 
+namespace {
+constexpr std::uint64_t kDealStream = 1;
+}
+
 Engine::Engine()
     : wallClock_([] { return std::chrono::system_clock::now(); }),
+      dealRandom_(DeriveSeed(Random::kDefaultSeed, kDealStream)),
       input_(std::make_unique<PointerInput>(*this)),
       tweens_(std::make_unique<TweenManager>()),
       templates_(std::make_unique<Templates>(*this)),
@@ -60,6 +65,12 @@ Engine::~Engine() {
     for (Object* r : roots) DestroyImmediate(*r);
     CollectGarbage();
     if (g_current == this) g_current = previous_;
+}
+
+void Engine::SeedRandom(std::uint64_t seed) {
+    seed_ = seed;
+    random_.Seed(seed);
+    dealRandom_.Seed(DeriveSeed(seed, kDealStream));
 }
 
 void Engine::SetServices(std::unique_ptr<services::OnlineServices> services) {

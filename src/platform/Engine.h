@@ -112,7 +112,13 @@ class Engine {
     // Facilities.
     TaskScheduler& tasks() { return tasks_; }
     Logger& log() { return logger_; }
+    // The run's random streams, both from one seed: the deals' own (which pieces come and how
+    // they are turned) and the rest (effects, ads, sounds, the built-in player), so that
+    // cosmetic draws never change the pieces.
     Random& random() { return random_; }
+    Random& dealRandom() { return dealRandom_; }
+    void SeedRandom(std::uint64_t seed);
+    std::uint64_t seed() const { return seed_; }
     PointerInput& input() { return *input_; }
     TweenManager& tweens() { return *tweens_; }
     Templates& templates() { return *templates_; }
@@ -177,7 +183,9 @@ class Engine {
     Time time_;
     WallClock wallClock_;
     Logger logger_;
+    std::uint64_t seed_ = Random::kDefaultSeed;
     Random random_;
+    Random dealRandom_;
     TaskScheduler tasks_;
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Behaviour*> behaviours_;         // creation order; dead ones removed at collection
