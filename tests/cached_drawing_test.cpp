@@ -99,11 +99,11 @@ class CachedDrawing : public GameFixture {
 TEST_F(CachedDrawing, LooksLikeFramesDrawnWholeThroughARound) {
     Output cached(360, 640, true), whole(360, 640, false);
     ASSERT_NO_FATAL_FAILURE(Compare(cached, whole, 20, "start screen"));
-    StepUntil([&] { return startButtonReady(); }, 120);
+    ASSERT_TRUE(StepUntil([&] { return startButtonReady(); }, 120));
     player->Click(*ui().startMenuUI->gameObject().FindChild("PlayButton"));
     engine.SetRenderer(&cached.drawing());
     app::PlayOut(engine, *player);
-    StepUntil([&] { return static_cast<bool>(tray().shap1); }, 30);
+    ASSERT_TRUE(StepUntil([&] { return static_cast<bool>(tray().shap1); }, 30));
     engine.SetRenderer(nullptr);
     ASSERT_NO_FATAL_FAILURE(Compare(cached, whole, 10, "the round's first deal"));
 
