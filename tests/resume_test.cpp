@@ -193,18 +193,23 @@ TEST_F(Resume, ARelaunchMidRoundShowsEverythingAsItWas) {
         if (!c.empty()) colours.insert(c);
     }
     ASSERT_GE(colours.size(), 3u) << "units of several colours on the board";
+    const std::string stored = engine->prefs().GetString(RoundState::kKey);
     Close();
 
     Launch();
     StartRound();
     EXPECT_EQ(Look(), before);
-    EXPECT_TRUE(Logged("Round restored: "));
-    // A second relaunch without a move in between resumes the same round again.
+    EXPECT_TRUE(engine->log().Contains("Round restored: " + stored)) << "read back from the scene";
+    // A second relaunch without a move in between resumes the same round again, also in the
+    // long frames of a slow start.
     engine->StepSeconds(1.5);
     Close();
     Launch();
-    StartRound();
+    engine->log().Clear();
+    ui().StartGame(true);
+    engine->StepFrames(10, 0.1f);
     EXPECT_EQ(Look(), before);
+    EXPECT_TRUE(engine->log().Contains("Round restored: " + stored));
 }
 
 TEST_F(Resume, ARoundTextThatDoesNotHoldUpIsRefusedWhole) {

@@ -16,7 +16,7 @@ namespace {
 constexpr int kOneUnitPiece = 3;  // the catalogue key of the single-unit piece
 constexpr double kPieceStartWait = 0.01;
 constexpr double kSaveDelay = 1.0;
-constexpr double kRestoreSettles = 0.05;  // the restore's units are in place by then
+constexpr int kRestoreFrames = 120;  // the restore's units are in place well before that
 
 std::optional<RoundState::Piece> StoredPiece(const GShap* piece) {
     if (!piece || piece->catalogueKey < 0 || piece->startTurns < 0) return std::nullopt;
@@ -224,11 +224,25 @@ bool SaveManager::RestorePieces(const RoundState& round) {
     return true;
 }
 
-// Says what the restore put back, read from the scene once the units are in place.
+// Says what the restore put back, read from the scene once its units are all in place.
 eng::Task SaveManager::ReportRestoredRound() {
-    co_await eng::WaitForSeconds{kRestoreSettles};
-    if (std::optional<RoundState> round = CaptureRound())
-        eng::Log::Info("Round restored: " + round->Text());
+    const std::string board = saveString;
+    for (int frame = 0; frame < kRestoreFrames; ++frame) {
+        co_await eng::NextFrame{};
+        GMatrix* matrix = GMatrix::matrix();
+        if (!matrix || !matrix->blockPrincipal) co_return;
+        const Int2dArray& cells = matrix->blockPrincipal->matrix;
+        const int rows = matrix->mRow;  // the text holds whole columns of mRow cells
+        bool placed = true;
+        for (size_t p = 0; p < board.size() && placed; ++p) {
+            const int at = static_cast<int>(p);
+            if (board[p] == '1') placed = cells(at / rows, at % rows) != 0;
+        }
+        if (!placed) continue;
+        if (std::optional<RoundState> round = CaptureRound())
+            eng::Log::Info("Round restored: " + round->Text());
+        co_return;
+    }
 }
 
 eng::Task SaveManager::CreateAndPlace(int x, int y) {
