@@ -436,3 +436,54 @@ TEST(Prefs, SurvivesAWriterKilledWhileWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A storage whose writes fail, slowly or at once.
+class FailingStorage : public eng::DurableStorage {
+  public:
+    explicit FailingStorage(std::chrono::milliseconds delay) : delay_(delay) {}
+    std::string name() const override { return "failing"; }
+    bool Check(const std::string&, std::string&) override { return true; }
+    ReadResult Read() override { return {}; }
+    bool Write(const std::string&, std::string& why) override {
+        std::this_thread::sleep_for(delay_);
+        why = "No space left on device";
+        return false;
+    }
+    std::optional<std::string> MoveAside(std::string& why) override {
+        why = "not supported";
+        return std::nullopt;
+    }
+
+  private:
+    std::chrono::milliseconds delay_;
+};
+
+// The frame on which the engine's store says that its first write failed.
+std::uint64_t FrameOfTheFailure(std::chrono::milliseconds writeTakes) {
+    eng::Engine engine;
+    engine.log().SetEcho(false);
+    EXPECT_TRUE(engine.prefs().Open(std::make_unique<FailingStorage>(writeTakes)));
+    engine.prefs().SetInt("bestScore", 12);
+    for (int f = 0; f < 120; ++f) {
+        engine.Step(1.0f / 60.0f);
+        for (const auto& e : engine.log().entries()) {
+            if (e.text.find("Cannot write preferences: No space left") != std::string::npos) {
+                return engine.time().frameCount;
+            }
+        }
+    }
+    return 0;
+}
+
+// The writer's outcome lands on a frame the program decides (the one after the hand-over), not
+// when the disk happens to finish: a fast and a slow disk fail on the same frame.
+TEST(Prefs, TheWritersOutcomeLandsOnTheSameFrameWhateverTheDisksSpeed) {
+    const std::uint64_t fast = FrameOfTheFailure(std::chrono::milliseconds(0));
+    ASSERT_GT(fast, 0u);
+    EXPECT_EQ(FrameOfTheFailure(std::chrono::milliseconds(60)), fast);
+    EXPECT_EQ(FrameOfTheFailure(std::chrono::milliseconds(0)), fast);
+}
+
+}  // namespace

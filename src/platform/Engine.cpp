@@ -52,6 +52,7 @@ Engine::Engine()
         [this](std::function<void()> w) { Post(std::move(w)); });
     review_ =
         std::make_unique<NoReviewFlow>([this](std::function<void()> w) { Post(std::move(w)); });
+    prefs_->SetCompletions(&completions_);
     previous_ = g_current;
     g_current = this;
     Logger::Install(&logger_);
@@ -422,7 +423,9 @@ void Engine::Step(float unscaledDelta) {
         if (renderer_) renderer_->Present(*drawList_);
     }
     tasks_.ResumeEndOfFrame();
-    prefs_->Tick(Now());
+    // The store's timing follows the engine's clock, so a fixed step writes on fixed frames.
+    prefs_->Tick(Prefs::Clock::time_point(std::chrono::duration_cast<Prefs::Clock::duration>(
+        std::chrono::duration<double>(time_.unscaledTime))));
     CollectGarbage();
 }
 

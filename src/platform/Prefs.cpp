@@ -41,6 +41,7 @@ std::optional<Prefs::Value> FloatOf(const json& v) {
 Prefs::Prefs() = default;
 
 Prefs::~Prefs() {
+    alive_.reset();  // outcomes still on their way find no store
     if (writer_.joinable()) {
         if (unsaved()) PostSnapshot();
         {
@@ -221,12 +222,15 @@ void Prefs::MarkChanged() {
 // ---- writing ----
 
 bool Prefs::WriteInFlight() {
+    if (completions_) return heardBack_ < handedOver_;  // decided on the main thread
     std::lock_guard lock(mutex_);
     return done_ < posted_;
 }
 
 void Prefs::Tick(Clock::time_point now) {
-    TakeOutcomes(now);
+    lastTick_ = now;
+    ticked_ = true;
+    if (!completions_) TakeOutcomes(now);
     if (postedChange_ == change_) return;
     if (!changedSince_) changedSince_ = now;  // the clock is the caller's (the engine's)
     if (now - *changedSince_ < kWriteDelay || now < retryAt_ || WriteInFlight()) return;
@@ -244,10 +248,14 @@ void Prefs::PostSnapshot() {
         savedChange_ = change_;
         return;
     }
-    std::string snapshot = Serialize();
+    Snapshot snapshot{change_, Serialize(), {}, 0};
+    if (completions_) {
+        snapshot.ticket = completions_->Begin();
+        snapshot.handover = ++handedOver_;
+    }
     {
         std::lock_guard lock(mutex_);
-        pending_ = Snapshot{change_, std::move(snapshot)};
+        pending_ = std::move(snapshot);  // one not taken yet is replaced: its ticket just ends
         ++posted_;
     }
     wake_.notify_all();
@@ -261,7 +269,7 @@ bool Prefs::Save() {
         const std::uint64_t target = posted_;
         written_.wait(lock, [&] { return done_ >= target; });
     }
-    TakeOutcomes(Clock::now());
+    TakeOutcomes(ticked_ ? lastTick_ : Clock::now());
     return !unsaved();
 }
 
@@ -318,6 +326,18 @@ void Prefs::WriterLoop() {
             outcomes_.push_back(std::move(outcome));
             done_ = generation;
             written_.notify_all();
+            lock.unlock();
+            // On the main thread, on the frame the ticket is due: the outcome is taken then.
+            snapshot.ticket.Post(
+                [alive = std::weak_ptr<Prefs*>(alive_), handover = snapshot.handover] {
+                    auto self = alive.lock();
+                    if (!self) return;
+                    Prefs& prefs = **self;
+                    prefs.heardBack_ = std::max(prefs.heardBack_, handover);
+                    prefs.TakeOutcomes(prefs.lastTick_);
+                });
+            snapshot.ticket.Finish();
+            lock.lock();
             continue;
         }
         if (stop_) return;

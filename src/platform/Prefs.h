@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/Completions.h"
+
 namespace eng {
 
 class DurableStorage;
@@ -42,6 +44,10 @@ class Prefs {
     // there; it then keeps its values in memory and goes on trying.
     bool Open(const std::filesystem::path& dir);
     bool Open(std::unique_ptr<DurableStorage> storage);  // the same, on any storage
+    // The writer's outcomes come back through tickets of `completions` (the engine's, which
+    // outlives the store), due the frame after the write was handed over, so a failure is said
+    // and retried on a frame the program decides. Without, they are taken at the next Tick.
+    void SetCompletions(Completions* completions) { completions_ = completions; }
 
     int GetInt(const std::string& key, int fallback = 0) const;
     float GetFloat(const std::string& key, float fallback = 0) const;
@@ -81,6 +87,8 @@ class Prefs {
     struct Snapshot {
         std::uint64_t change = 0;  // the change it holds
         std::string contents;
+        Completions::Ticket ticket;  // its outcome's way back, when there are completions
+        std::uint64_t handover = 0;
     };
     struct WriteOutcome {
         std::uint64_t change = 0;
@@ -107,6 +115,12 @@ class Prefs {
     std::uint64_t change_ = 0;        // counts changes to values_
     std::uint64_t postedChange_ = 0;  // the change the last snapshot handed over held
     std::uint64_t savedChange_ = 0;   // the change the last successful write held
+    Completions* completions_ = nullptr;
+    std::uint64_t handedOver_ = 0;  // snapshots handed to the writer with a ticket
+    std::uint64_t heardBack_ = 0;   // the last of them whose outcome came back
+    Clock::time_point lastTick_{};
+    bool ticked_ = false;
+    std::shared_ptr<Prefs*> alive_ = std::make_shared<Prefs*>(this);  // outcomes' way in
     std::optional<Clock::time_point> changedSince_;  // when Tick first saw unposted changes
     Clock::time_point retryAt_{};
     std::chrono::milliseconds retryDelay_{0};
