@@ -143,13 +143,13 @@ void BuildDebugPanel(eng::Object& layer, GameUI& ui, const SceneOptions& options
     eng::Object& debug = Anchored(layer, "DebugPanel", {0, 0}, {20, 20}, {620, 225}, {0, 0});
     AddImage(debug, "panel", s::kPanelDark);
     // The ad scheduler writes its rotation index into the first child.
-    AddLabel(Anchored(debug, "AdIndex", {0, 1}, {20, -30}, {580, 50}, {0, 0.5f}), "", 34,
+    AddLabel(Anchored(debug, "AdIndex", {0, 1}, {20, -27}, {580, 44}, {0, 0.5f}), "", 34,
              s::kTextDim, eng::TextAlign::Left);
     debug.AddBehaviour<FrameStats>().label = eng::Ref<eng::Label>(
-        AddLabel(Anchored(debug, "Frames", {0, 1}, {20, -75}, {580, 50}, {0, 0.5f}), "", 34,
+        AddLabel(Anchored(debug, "Frames", {0, 1}, {20, -69}, {580, 44}, {0, 0.5f}), "", 34,
                  s::kTextDim, eng::TextAlign::Left));
     // The run's seed: --seed with it replays this game.
-    AddLabel(Anchored(debug, "Seed", {0, 1}, {20, -120}, {580, 50}, {0, 0.5f}),
+    AddLabel(Anchored(debug, "Seed", {0, 1}, {20, -111}, {580, 44}, {0, 0.5f}),
              "Seed " + std::to_string(layer.engine().seed()), 34, s::kTextDim,
              eng::TextAlign::Left);
     AddScoreDebug& adder = debug.AddBehaviour<AddScoreDebug>();
