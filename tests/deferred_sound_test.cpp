@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Scene.h"
+#include "engine_test_util.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/SynthClips.h"
@@ -18,9 +19,7 @@
 namespace {
 
 // The main loop as the window runs it: results of background work land once they are in.
-struct PostBox {
-    eng::Completions completions;
-    std::uint64_t frame = 0;
+struct PostBox : enginetest::MainLoop {
     PostBox() { completions.SetWaitForLateWork(false); }
 
     // Runs frames until something handed back ran; false if nothing came in time.
@@ -30,15 +29,6 @@ struct PostBox {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
-    }
-    int RunFrame() {
-        completions.SetFrame(++frame);
-        int ran = 0;
-        completions.RunDue([&ran](std::function<void()>& work) {
-            ++ran;
-            work();
-        });
-        return ran;
     }
 };
 

@@ -119,6 +119,7 @@ class FlakyStorage : public eng::DurableStorage {
         std::lock_guard lock(mutex_);
         return writes_;
     }
+    void SetWriteTime(std::chrono::milliseconds time) { writeTime_ = time; }  // before use
 
     std::string name() const override { return "flaky"; }
     bool Check(const std::string&, std::string& why) override {
@@ -128,6 +129,7 @@ class FlakyStorage : public eng::DurableStorage {
     }
     ReadResult Read() override { return {}; }
     bool Write(const std::string& contents, std::string& why) override {
+        std::this_thread::sleep_for(writeTime_);  // a slow disk
         std::lock_guard lock(mutex_);
         ++writes_;
         if (!failure_.empty()) {
@@ -147,6 +149,7 @@ class FlakyStorage : public eng::DurableStorage {
     std::string failure_;
     std::string stored_;
     int writes_ = 0;
+    std::chrono::milliseconds writeTime_{0};
 };
 
 // The log of one test, kept apart from the engine's.
@@ -435,36 +438,15 @@ TEST(Prefs, SurvivesAWriterKilledWhileWriting) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// A storage whose writes fail, slowly or at once.
-class FailingStorage : public eng::DurableStorage {
-  public:
-    explicit FailingStorage(std::chrono::milliseconds delay) : delay_(delay) {}
-    std::string name() const override { return "failing"; }
-    bool Check(const std::string&, std::string&) override { return true; }
-    ReadResult Read() override { return {}; }
-    bool Write(const std::string&, std::string& why) override {
-        std::this_thread::sleep_for(delay_);
-        why = "No space left on device";
-        return false;
-    }
-    std::optional<std::string> MoveAside(std::string& why) override {
-        why = "not supported";
-        return std::nullopt;
-    }
-
-  private:
-    std::chrono::milliseconds delay_;
-};
-
 // The frame on which the engine's store says that its first write failed.
 std::uint64_t FrameOfTheFailure(std::chrono::milliseconds writeTakes) {
     eng::Engine engine;
     engine.log().SetEcho(false);
-    EXPECT_TRUE(engine.prefs().Open(std::make_unique<FailingStorage>(writeTakes)));
+    auto owned = std::make_unique<FlakyStorage>();
+    FlakyStorage& storage = *owned;
+    storage.SetWriteTime(writeTakes);
+    EXPECT_TRUE(engine.prefs().Open(std::move(owned)));
+    storage.FailWith("No space left on device");
     engine.prefs().SetInt("bestScore", 12);
     for (int f = 0; f < 120; ++f) {
         engine.Step(1.0f / 60.0f);

@@ -56,6 +56,25 @@ void Await(eng::Engine& engine, F done, int maxFrames, const std::string& what,
     }
 }
 
+// Stands in for the engine's main loop around a set of completions: each RunFrame is a frame,
+// running the results due by then.
+struct MainLoop {
+    eng::Completions completions;
+    std::uint64_t frame = 0;
+    eng::services::Post post() {
+        return [this](std::function<void()> work) { completions.Post(std::move(work)); };
+    }
+    int RunFrame() {
+        completions.SetFrame(++frame);
+        int ran = 0;
+        completions.RunDue([&ran](std::function<void()>& work) {
+            ++ran;
+            work();
+        });
+        return ran;
+    }
+};
+
 // A whole file as text; empty when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine_test_util.h"
 #include "platform/services/FaultPlan.h"
 #include "platform/services/FaultyServices.h"
 #include "platform/services/LeaderboardFile.h"
@@ -37,23 +38,7 @@ struct TempDir {
     }
 };
 
-// Stands in for the main loop: each Pump is a frame, running the results due by then.
-struct MainLoop {
-    eng::Completions completions;
-    std::uint64_t frame = 0;
-    eng::services::Post post() {
-        return [this](std::function<void()> work) { completions.Post(std::move(work)); };
-    }
-    int Pump() {
-        completions.SetFrame(++frame);
-        int ran = 0;
-        completions.RunDue([&ran](std::function<void()>& work) {
-            ++ran;
-            work();
-        });
-        return ran;
-    }
-};
+using enginetest::MainLoop;
 
 // Runs a services call to its completion: the call itself must not complete it.
 template <class Call>
@@ -63,7 +48,7 @@ void Settle(MainLoop& loop, LocalServices* local, Call call) {
     EXPECT_FALSE(done) << "a completion never runs inside the call";
     for (int i = 0; i < 10 && !done; ++i) {
         if (local) local->WaitIdle();
-        loop.Pump();
+        loop.RunFrame();
     }
     EXPECT_TRUE(done);
 }
@@ -165,7 +150,7 @@ TEST(LocalServices, CallsBeforeSignInFailAndSignInNeedsInitialisation) {
     services.AddPlayerScore("scores", 5, [&](std::optional<ServiceError> e) { report = e; });
     services.GetPlayerEntry("scores",
                             [&](std::optional<ServiceError> e, PlayerStanding) { fetch = e; });
-    EXPECT_EQ(loop.Pump(), 3);
+    EXPECT_EQ(loop.RunFrame(), 3);
     ASSERT_TRUE(signIn && report && fetch);
     EXPECT_EQ(signIn->kind, ServiceError::Kind::Request);
     EXPECT_EQ(report->kind, ServiceError::Kind::Authentication);
@@ -227,14 +212,14 @@ TEST(FaultyServices, FailsTheNamedCallsThenPassesThrough) {
     auto record = [&](std::optional<ServiceError> e) { results.push_back(e); };
     faulty.Initialize("production", record);
     faulty.SignInAnonymously(record);
-    loop.Pump();
+    loop.RunFrame();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_FALSE(results[0]);
     ASSERT_TRUE(results[1]);
     EXPECT_EQ(results[1]->kind, ServiceError::Kind::Authentication);
     EXPECT_FALSE(faulty.IsSignedIn()) << "the failed sign-in never reached the services";
     faulty.SignInAnonymously(record);
-    loop.Pump();
+    loop.RunFrame();
     EXPECT_TRUE(faulty.IsSignedIn());
     EXPECT_EQ(faulty.PlayerId(), local.PlayerId());
     int failed = 0, answered = 0;
@@ -243,7 +228,7 @@ TEST(FaultyServices, FailsTheNamedCallsThenPassesThrough) {
             (e ? failed : answered) += 1;
         });
         EXPECT_EQ(failed + answered, i) << "nothing completes inside the call";
-        loop.Pump();
+        loop.RunFrame();
     }
     EXPECT_EQ(failed, 2);
     EXPECT_EQ(answered, 1);
