@@ -40,7 +40,10 @@ WorldFrame FrameOf(const Object& o, const WorldFrame* parent) {
     // The local map: rotate(scale(p)) + local position, as a matrix.
     const Quat q = o.localRotation();
     const Vec3 s = o.localScale();
-    const Vec3 columns[3] = {q.Rotate({s.x, 0, 0}), q.Rotate({0, s.y, 0}), q.Rotate({0, 0, s.z})};
+    const bool turned = !(q == Quat::Identity());  // most objects are not: no rotating then
+    const Vec3 columns[3] = {turned ? q.Rotate({s.x, 0, 0}) : Vec3{s.x, 0, 0},
+                             turned ? q.Rotate({0, s.y, 0}) : Vec3{0, s.y, 0},
+                             turned ? q.Rotate({0, 0, s.z}) : Vec3{0, 0, s.z}};
     const Vec3 position = o.LocalPositionIn(parentRect);
     if (!parent) {
         for (int c = 0; c < 3; ++c) {

@@ -30,6 +30,10 @@ double Seconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
 }
 
+std::string MillisecondsSince(double then) {
+    return std::to_string(std::lround((Seconds() - then) * 1000));
+}
+
 bool LastFrame(const DesktopSettings& s, long long frame) {
     return s.frames && frame == *s.frames - 1;
 }
@@ -132,10 +136,15 @@ bool WindowSession::Open() {
                      system_.ok() ? SDL_GetError() : system_.error().c_str());
         return false;
     }
+    // The first frame follows the window at once: the game's background colour, while the
+    // fonts are found, the sound opens and the scene is built and painted.
+    SdlRenderer::PresentClear(renderer_.get(), eng::DrawList{}.clearColor);
+    eng::Log::Info("First frame shown " + MillisecondsSince(createdAt_) +
+                   " ms after the window was made");
     drawing_ = std::make_unique<SdlRenderer>(renderer_.get(), FindFonts());
+    UpdateLayout();
     engine_.SetRenderer(drawing_.get());
     InstallServices();
-    UpdateLayout();
     SDL_StartTextInput();
     return true;
 }
@@ -238,8 +247,7 @@ void WindowSession::Handle(const SDL_Event& e) {
 void WindowSession::NoteFrame(long long frame) {
     if (shown_ || drawing_->framesPresented() == 0) return;
     shown_ = true;
-    eng::Log::Info("First frame shown " +
-                   std::to_string(std::lround((Seconds() - createdAt_) * 1000)) +
+    eng::Log::Info("The scene shown " + MillisecondsSince(createdAt_) +
                    " ms after the window was made (frame " + std::to_string(frame + 1) + ")");
 }
 

@@ -158,10 +158,35 @@ void SdlRenderer::Present(const eng::DrawList& list) {
     ++framesPresented_;
 }
 
+void SdlRenderer::PresentClear(SDL_Renderer* renderer, const eng::Color& clear) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    const art::CanvasMapping mapping(w, h);
+    FillLetterboxed(renderer, mapping, clear);
+    SDL_RenderPresent(renderer);
+}
+
+// The letterbox is a deeper shade of the canvas colour, so the bars recede.
+void SdlRenderer::FillLetterboxed(SDL_Renderer* renderer, const art::CanvasMapping& mapping,
+                                  const eng::Color& clear, bool whole) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, Byte(clear.r * 0.55f), Byte(clear.g * 0.55f),
+                           Byte(clear.b * 0.55f), 255);
+    if (whole) {
+        SDL_RenderClear(renderer);
+    } else {
+        SDL_RenderFillRect(renderer, nullptr);  // unlike clearing, it keeps to the clip
+    }
+    eng::Vec2 origin = mapping.areaOrigin(), size = mapping.areaSize();
+    SDL_FRect area{origin.x, origin.y, size.x, size.y};
+    SDL_SetRenderDrawColor(renderer, Byte(clear.r), Byte(clear.g), Byte(clear.b), 255);
+    SDL_RenderFillRectF(renderer, &area);
+}
+
 void SdlRenderer::Draw(const eng::DrawList& list) {
     if (!caching_ || !DrawOverUnderlay(list)) {
         DrawBackground(list.clearColor);
-        DrawItems(list, canvasClip_, 0, list.items.size(), false);
+        DrawItems(list, canvasClip_, Part::All, false);
     }
     sprites_.EndFrame();
     text_.EndFrame();
@@ -170,15 +195,17 @@ void SdlRenderer::Draw(const eng::DrawList& list) {
     redrawNeeded_ = false;
 }
 
-// Draws items [from, to) clipped to `area` (only those touching it, with `onlyTouching`).
-void SdlRenderer::DrawItems(const eng::DrawList& list, const SDL_Rect& area, size_t from, size_t to,
+// Draws the items of `which` part clipped to `area` (only those touching it, with
+// `onlyTouching`).
+void SdlRenderer::DrawItems(const eng::DrawList& list, const SDL_Rect& area, Part which,
                             bool onlyTouching) {
     clip_ = area;
     SDL_RenderSetClipRect(renderer_, &clip_);
     const eng::PixelRect region{area.x, area.y, area.w, area.h};
-    for (size_t i = from; i < to && i < list.items.size(); ++i) {
+    for (size_t i = 0; i < list.items.size(); ++i) {
         const eng::DrawItem& item = list.items[i];
         if (item.color.a <= 0.002f) continue;
+        if (which != Part::All && plan_.onTop(i) != (which == Part::Top)) continue;
         if (onlyTouching && !(i < areas_.size() && areas_[i].bounds.Overlaps(region))) continue;
         if (item.kind == eng::DrawItem::Kind::Text) {
             DrawText(item);
@@ -191,7 +218,7 @@ void SdlRenderer::DrawItems(const eng::DrawList& list, const SDL_Rect& area, siz
 }
 
 // The frame is a copy of the underlay (kept in a texture, drawn again only where it changed)
-// and the restless items over it. False if no texture can be had.
+// with the restless items over it. False if no texture can be had.
 bool SdlRenderer::DrawOverUnderlay(const eng::DrawList& list) {
     const int w = mapping_.outputWidth(), h = mapping_.outputHeight();
     if (!underlay_ && !underlayFailed_) {
@@ -209,17 +236,19 @@ bool SdlRenderer::DrawOverUnderlay(const eng::DrawList& list) {
         underlay_.reset();
         return false;
     }
-    plan_.Plan(list);
-    const size_t split = std::min(plan_.split(), list.items.size());
+    plan_.Compare(list);
     Measure(list);
+    bounds_.resize(areas_.size());
+    for (size_t i = 0; i < areas_.size(); ++i) bounds_[i] = areas_[i].bounds;
+    plan_.Choose(bounds_);
     bool whole = plan_.repaintAll();
     if (!whole) {
-        FindRepaints(list, split);
+        FindRepaints(list);
         whole = dirty_.area() * 2 >= static_cast<long long>(w) * h;
     }
     if (whole) {
         DrawBackground(list.clearColor);
-        DrawItems(list, canvasClip_, 0, split, false);
+        DrawItems(list, canvasClip_, Part::Under, false);
     } else {
         for (const eng::PixelRect& r : dirty_.rects()) {
             const SDL_Rect area = ToSdl(r.Intersection({0, 0, w, h}));
@@ -227,16 +256,16 @@ bool SdlRenderer::DrawOverUnderlay(const eng::DrawList& list) {
             DrawBackgroundIn(list.clearColor, area);
             SDL_Rect inCanvas;
             if (SDL_IntersectRect(&area, &canvasClip_, &inCanvas)) {
-                DrawItems(list, inCanvas, 0, split, true);
+                DrawItems(list, inCanvas, Part::Under, true);
             }
         }
     }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderCopy(renderer_, underlay_.get(), nullptr, nullptr);
-    DrawItems(list, canvasClip_, split, list.items.size(), false);
+    DrawItems(list, canvasClip_, Part::Top, false);
     const long long all = static_cast<long long>(w) * h;
     repaintedShare_ = whole ? 1.0 : static_cast<double>(dirty_.area()) / all;
-    split_ = split;
+    onTop_ = plan_.topCount();
     if (++framesKept_ % 32 == 0) KeepCached(list);
     lastAreas_ = areas_;
     return true;
@@ -255,7 +284,7 @@ void SdlRenderer::Measure(const eng::DrawList& list) {
 }
 
 // The underlay's area to draw again, grown over what a clip must not cut.
-void SdlRenderer::FindRepaints(const eng::DrawList& list, size_t split) {
+void SdlRenderer::FindRepaints(const eng::DrawList& list) {
     dirty_.Clear();
     for (size_t i : plan_.lastItemsToRepaint()) {
         if (i < lastAreas_.size()) dirty_.Add(lastAreas_[i].bounds);
@@ -264,8 +293,8 @@ void SdlRenderer::FindRepaints(const eng::DrawList& list, size_t split) {
     if (!software_) return;
     for (bool grown = true; grown;) {
         grown = false;
-        for (size_t i = 0; i < split && i < list.items.size() && !grown; ++i) {
-            if (!areas_[i].uncuttable) continue;
+        for (size_t i = 0; i < list.items.size() && !grown; ++i) {
+            if (!areas_[i].uncuttable || plan_.onTop(i)) continue;
             const eng::PixelRect& b = areas_[i].bounds;
             for (const eng::PixelRect& r : dirty_.rects()) {
                 if (!r.Overlaps(b) || r.Contains(b)) continue;
@@ -334,19 +363,7 @@ void SdlRenderer::DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area
 }
 
 void SdlRenderer::DrawBackground(const eng::Color& clear, bool whole) {
-    // The letterbox is a deeper shade of the canvas colour, so the bars recede.
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Byte(clear.r * 0.55f), Byte(clear.g * 0.55f),
-                           Byte(clear.b * 0.55f), 255);
-    if (whole) {
-        SDL_RenderClear(renderer_);
-    } else {
-        SDL_RenderFillRect(renderer_, nullptr);  // unlike clearing, it keeps to the clip
-    }
-    eng::Vec2 origin = mapping_.areaOrigin(), size = mapping_.areaSize();
-    SDL_FRect area{origin.x, origin.y, size.x, size.y};
-    SDL_SetRenderDrawColor(renderer_, Byte(clear.r), Byte(clear.g), Byte(clear.b), 255);
-    SDL_RenderFillRectF(renderer_, &area);
+    FillLetterboxed(renderer_, mapping_, clear, whole);
     eng::DrawItem backdrop;
     backdrop.sprite = "backdrop";
     backdrop.center = {art::CanvasMapping::kCanvasWidth / 2, art::CanvasMapping::kCanvasHeight / 2};
@@ -370,7 +387,7 @@ void SdlRenderer::DrawSprite(const eng::DrawItem& item) {
         const SpriteCache::Layer& layer = entry.layers[i];
         eng::Color c = layer.tinted ? item.color : eng::Color{1, 1, 1, item.color.a};
         SDL_Color colour{Byte(c.r * dim), Byte(c.g * dim), Byte(c.b * dim), Byte(c.a)};
-        DrawLayer(layer.texture.get(), entry, i, at, colour, item);
+        DrawLayer(entry, i, at, colour, item);
     }
 }
 
@@ -382,14 +399,17 @@ SDL_FRect SdlRenderer::LayerRect(const SpriteCache::Entry& entry, const Placemen
     return {at.center.x - fullW / 2, at.center.y - fullH / 2, fullW, fullH};
 }
 
-void SdlRenderer::DrawLayer(SDL_Texture* texture, const SpriteCache::Entry& entry, size_t layer,
-                            const Placement& at, SDL_Color colour, const eng::DrawItem& item) {
+void SdlRenderer::DrawLayer(const SpriteCache::Entry& entry, size_t layer, const Placement& at,
+                            SDL_Color colour, const eng::DrawItem& item) {
     const SDL_FRect dst = LayerRect(entry, at);
-    if (item.fillMethod != eng::FillMethod::None && item.fillAmount < 1) {
+    const bool filled = item.fillMethod != eng::FillMethod::None && item.fillAmount < 1;
+    if (!filled && at.angle == 0 && caching_ && DrawStretched(entry, layer, dst, colour)) return;
+    SDL_Texture* texture = sprites_.Texture(entry, layer);
+    if (!texture) return;
+    if (filled) {
         DrawFilled(texture, at, dst.w, dst.h, colour, item);
         return;
     }
-    if (at.angle == 0 && caching_ && DrawStretched(entry, layer, dst, colour)) return;
     SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(texture, colour.a);
     if (at.angle == 0) {

@@ -24,11 +24,11 @@ namespace sdl {
 // clockwise from the top.
 //
 // Cheap frames: a list that shows what was last drawn is not drawn again (until the output
-// needs it: a resize, an exposed window, a screenshot). The bottom of the frame (the items
-// that rarely change) is kept in a texture and drawn again only where its items changed;
-// a frame is a copy of it with the restless items over it (see eng::FramePlan). In
-// software, sprites are copied from textures of the exact size they are drawn at. With
-// caching off, every frame is drawn whole, the way the cached frames must look to the pixel.
+// needs it: a resize, an exposed window, a screenshot). The items that rarely change are kept
+// in a texture (the underlay) drawn again only where they changed; a frame is a copy of it
+// with the restless items over it (see eng::FramePlan). In software, sprites are copied from
+// textures of the exact size they are drawn at. With caching off, every frame is drawn whole,
+// the way the cached frames must look to the pixel.
 class SdlRenderer : public eng::Renderer {
   public:
     SdlRenderer(SDL_Renderer* renderer, const FontFiles& fonts);
@@ -41,15 +41,18 @@ class SdlRenderer : public eng::Renderer {
     void Present(const eng::DrawList& list) override;
     // Draws without showing, for reading the pixels back.
     void Draw(const eng::DrawList& list);
+    // Shows the canvas colour alone, letterboxed, on any renderer (a window's first frame,
+    // before there is a scene or fonts).
+    static void PresentClear(SDL_Renderer* renderer, const eng::Color& clear);
     // The output lost what it showed (a window exposed or restored): the next Present draws.
     void RequestRedraw() { redrawNeeded_ = true; }
     void SetCaching(bool on);
     bool caching() const { return caching_; }
     std::uint64_t framesPresented() const { return framesPresented_; }
-    // Of the kept bottom of the frame, the share the last frame drew again (1: all of it),
-    // and how many of the list's items it held.
+    // Of the underlay (the frame's quiet part, kept), the share the last frame drew again
+    // (1: all of it), and how many items that frame drew over it.
     double lastRepaintedShare() const;
-    size_t lastSplit() const { return split_; }
+    size_t lastOnTop() const { return onTop_; }
 
     // The next Present writes what it drew to a PNG file.
     void RequestScreenshot(std::string path);
@@ -66,11 +69,11 @@ class SdlRenderer : public eng::Renderer {
     struct Placement;  // an item's centre, size and turn in output pixels
 
     Placement Place(const eng::DrawItem& item) const;
-    void DrawItems(const eng::DrawList& list, const SDL_Rect& area, size_t from, size_t to,
-                   bool onlyTouching);
+    enum class Part { All, Under, Top };  // of the items: all, those in the underlay, the rest
+    void DrawItems(const eng::DrawList& list, const SDL_Rect& area, Part which, bool onlyTouching);
     bool DrawOverUnderlay(const eng::DrawList& list);
     void Measure(const eng::DrawList& list);
-    void FindRepaints(const eng::DrawList& list, size_t split);
+    void FindRepaints(const eng::DrawList& list);
     struct Area {
         eng::PixelRect bounds;    // the output pixels its drawing can touch
         bool uncuttable = false;  // a clip cutting into it would change it
@@ -85,10 +88,12 @@ class SdlRenderer : public eng::Renderer {
                        SDL_Color colour);
     static eng::Vec2 TextMiddle(const eng::DrawItem& item, const Placement& at, float w);
     void DrawBackground(const eng::Color& clear, bool whole = true);
+    static void FillLetterboxed(SDL_Renderer* renderer, const art::CanvasMapping& mapping,
+                                const eng::Color& clear, bool whole = true);
     void DrawSprite(const eng::DrawItem& item);
     void DrawText(const eng::DrawItem& item);
-    void DrawLayer(SDL_Texture* texture, const SpriteCache::Entry& entry, size_t layer,
-                   const Placement& at, SDL_Color colour, const eng::DrawItem& item);
+    void DrawLayer(const SpriteCache::Entry& entry, size_t layer, const Placement& at,
+                   SDL_Color colour, const eng::DrawItem& item);
     void DrawFilled(SDL_Texture* texture, const Placement& at, float fullW, float fullH,
                     SDL_Color colour, const eng::DrawItem& item);
     void WriteScreenshot();
@@ -117,8 +122,9 @@ class SdlRenderer : public eng::Renderer {
     std::vector<Area> lastAreas_;
     std::vector<Area> areas_;  // of this frame's items
     eng::DirtyRegion dirty_;
+    std::vector<eng::PixelRect> bounds_;
     double repaintedShare_ = 1;
-    size_t split_ = 0;
+    size_t onTop_ = 0;
     std::uint64_t framesKept_ = 0;
 };
 

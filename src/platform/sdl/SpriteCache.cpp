@@ -54,9 +54,8 @@ SDL_Texture* SpriteCache::Stretched(const Entry& entry, size_t layer, int width,
 }
 
 TexturePtr SpriteCache::Stretch(const Layer& layer, int width, int height) const {
-    int tw = 0, th = 0;
-    if (!layer.texture || SDL_QueryTexture(layer.texture.get(), nullptr, nullptr, &tw, &th) ||
-        layer.pixels.size() != static_cast<size_t>(tw) * static_cast<size_t>(th) * 4) {
+    const int tw = layer.pixelWidth, th = layer.pixelHeight;
+    if (layer.pixels.size() != static_cast<size_t>(tw) * static_cast<size_t>(th) * 4) {
         return nullptr;
     }
     // SDL reads the pixels only; the surface just borrows them.
@@ -97,22 +96,40 @@ SpriteCache::Entry SpriteCache::Make(const std::string& name, int width, int hei
     entry.width = image.width;
     entry.height = image.height;
     entry.margin = image.margin;
-    for (const art::SpriteLayer& layer : image.layers) {
-        int tw = layer.pixels.width(), th = layer.pixels.height();
-        std::vector<std::uint8_t> bytes = layer.pixels.ToBytes();
-        TexturePtr texture(
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tw, th));
-        if (!texture) {
-            eng::Log::Error("Sprite texture " + name + ": " + SDL_GetError());
-            continue;
-        }
-        SDL_UpdateTexture(texture.get(), nullptr, bytes.data(), tw * 4);
-        SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
-        if (!keepsPixels_) bytes.clear();
-        entry.layers.push_back({std::move(texture), layer.tinted, std::move(bytes)});
+    for (const art::SpriteLayer& painted : image.layers) {
+        Layer layer;
+        layer.tinted = painted.tinted;
+        layer.pixelWidth = painted.pixels.width();
+        layer.pixelHeight = painted.pixels.height();
+        layer.pixels = painted.pixels.ToBytes();
+        // Kept pixels make a texture only when one is drawn from them (mostly the stretched
+        // copies are); otherwise the texture is all there is.
+        if (!keepsPixels_ && !MakeTexture(layer, name)) continue;
+        if (!keepsPixels_) layer.pixels.clear();
+        entry.layers.push_back(std::move(layer));
     }
     return entry;
+}
+
+bool SpriteCache::MakeTexture(const Layer& layer, const std::string& name) const {
+    const int tw = layer.pixelWidth, th = layer.pixelHeight;
+    layer.texture.reset(
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tw, th));
+    if (!layer.texture) {
+        eng::Log::Error("Sprite texture " + name + ": " + SDL_GetError());
+        return false;
+    }
+    SDL_UpdateTexture(layer.texture.get(), nullptr, layer.pixels.data(), tw * 4);
+    SDL_SetTextureBlendMode(layer.texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(layer.texture.get(), SDL_ScaleModeLinear);
+    return true;
+}
+
+SDL_Texture* SpriteCache::Texture(const Entry& entry, size_t layer) const {
+    if (layer >= entry.layers.size()) return nullptr;
+    const Layer& l = entry.layers[layer];
+    if (!l.texture && !l.pixels.empty()) MakeTexture(l, entry.key);
+    return l.texture.get();
 }
 
 void SpriteCache::EndFrame() {

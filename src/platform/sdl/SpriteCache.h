@@ -21,9 +21,10 @@ namespace sdl {
 class SpriteCache {
   public:
     struct Layer {
-        TexturePtr texture;
-        bool tinted;
+        bool tinted = true;
+        int pixelWidth = 0, pixelHeight = 0;
         std::vector<std::uint8_t> pixels;  // RGBA, kept with keepsPixels
+        mutable TexturePtr texture;        // with keepsPixels, made when first drawn from
     };
     struct Entry {
         std::string key;
@@ -41,6 +42,7 @@ class SpriteCache {
         : renderer_(renderer), keepsPixels_(keepsPixels) {}
 
     const Entry& Get(const std::string& name, float width, float height);
+    SDL_Texture* Texture(const Entry& entry, size_t layer) const;  // null if it cannot be made
     // Layer `layer` of `entry` at exactly width x height pixels; null until worth making
     // (`now`: made at once).
     SDL_Texture* Stretched(const Entry& entry, size_t layer, int width, int height,
@@ -60,6 +62,7 @@ class SpriteCache {
     };
 
     Entry Make(const std::string& name, int width, int height) const;
+    bool MakeTexture(const Layer& layer, const std::string& name) const;
     TexturePtr Stretch(const Layer& layer, int width, int height) const;
     void KeepWithinBudget();
 
