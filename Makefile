@@ -4,7 +4,7 @@ ARGS ?=
 CMAKE ?= cmake
 
 .PHONY: setup build play play-online test test-sanitized test-libcxx test-release test-replay bench \
-	server \
+	bench-window server \
 	bench-server \
 	clean format
 
@@ -60,12 +60,21 @@ test-replay: test-libcxx test-release
 	@cmp build/replay/release.log build/replay/libcxx.log
 	@echo "replay on both standard libraries: ok"
 
-# Frame times of the real scene, on an optimised build with debug symbols (for profilers) of
-# its own; not part of `make test`.
-bench: setup
+# Frame times of the real scene and the start-up, each beside its floor, on an optimised build
+# with debug symbols (for profilers) of its own; not part of `make test`. ARGS: the frames.
+bench:
+	@bash tools/setup.sh bench
 	@$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
-	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench
-	SDL_VIDEODRIVER=dummy ./build/bench/frame_bench $(ARGS)
+	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench blockpuzzle-headless
+	@bash bench/bench.sh build/bench $(ARGS)
+
+# The window's figures under Xvfb (CPU, frame rate, first frame, memory), each beside the
+# floor programs in bench/ measured in the same run.
+bench-window:
+	@bash tools/setup.sh bench
+	@$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
+	@$(CMAKE) --build build/bench -j $(JOBS) --target blockpuzzle floor_window
+	@bash bench/window.sh build/bench
 
 # The leaderboard server alone (it shares nothing with the game's build).
 server: setup

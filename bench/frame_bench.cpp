@@ -6,8 +6,8 @@
 //              (caching on), beside the floor: one cached window-sized texture copied out
 //   memory     peak resident size
 // Not a test: run it on an optimised build (`make bench`). `frame_bench FRAMES` sets the
-// length; `frame_bench --headless-only FRAMES` runs just the headless loop (for counting
-// instructions under a profiler).
+// length; `frame_bench --headless-only FRAMES` (or `--empty-only`: the engine alone) runs
+// just that loop, for counting its instructions under a profiler.
 #include <SDL.h>
 #include <sys/resource.h>
 
@@ -112,11 +112,26 @@ Stats Headless(int frames, const std::filesystem::path& dir) {
     return Summarise(micros);
 }
 
+// The floor of a headless frame: the engine's own frame, with no scene.
+Stats EmptyEngine(int frames) {
+    eng::Engine engine;
+    engine.log().SetEcho(false);
+    engine.SetBuildDrawList(false);
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        double start = CpuMicros();
+        engine.Step(kStep);
+        micros.push_back(CpuMicros() - start);
+    }
+    return Summarise(micros);
+}
+
 struct DrawRun {
     Stats perFrame;
     double drawnShare = 0;      // of the frames, those that were drawn at all
     double repaintedShare = 0;  // of the kept bottom of the frames drawn, the share drawn again
-    double split = 0;           // items in the kept bottom
+    double split = 0;           // items drawn over the kept underlay
     double items = 0;
 };
 
@@ -134,7 +149,7 @@ DrawRun Drawing(int frames, bool caching, const std::filesystem::path& dir) {
         game.engine.Step(kStep);
         if (drawing.framesPresented() == before) continue;
         repainted += drawing.lastRepaintedShare();
-        split += static_cast<double>(drawing.lastSplit());
+        split += static_cast<double>(drawing.lastOnTop());
         items += static_cast<double>(game.engine.lastDrawList().items.size());
     }
     game.engine.SetRenderer(nullptr);
@@ -170,8 +185,8 @@ void Row(const char* what, const Stats& s, double floor, const char* floorName) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headlessOnly = argc > 1 && std::strcmp(argv[1], "--headless-only") == 0;
-    const char* count = argc > (headlessOnly ? 2 : 1) ? argv[headlessOnly ? 2 : 1] : nullptr;
+    const std::string only = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
+    const char* count = argc > (only.empty() ? 1 : 2) ? argv[only.empty() ? 1 : 2] : nullptr;
     const int frames = count ? std::max(1, std::atoi(count)) : 20000;
     const auto dir = std::filesystem::temp_directory_path() / "blockpuzzle-bench";
 
@@ -180,15 +195,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_bench: %s\n", system.error().c_str());
         return 1;
     }
-    if (headlessOnly) {
-        Stats h = Headless(frames, dir / "headless");
-        std::printf("headless frame mean %.1f us over %d frames\n", h.mean, frames);
+    // Alone, for counting a loop's instructions under a profiler.
+    if (only == "--headless-only" || only == "--empty-only") {
+        Stats h = only == "--empty-only" ? EmptyEngine(frames) : Headless(frames, dir / "headless");
+        std::printf("frame mean %.1f us over %d frames\n", h.mean, frames);
         std::filesystem::remove_all(dir);
         return 0;
     }
     std::printf("%d frames of autoplay at 1/60 s; CPU time of the main thread\n\n", frames);
+    Stats empty = EmptyEngine(frames);
+    Row("floor: the engine with no scene", empty, 0, "");
     Stats headless = Headless(frames, dir / "headless");
-    Row("headless frame (no draw list)", headless, kFrameMicros, "of a 60 Hz frame");
+    Row("headless frame (no draw list)", headless, empty.mean, "the floor");
     std::printf("%-34s %.0fx real time (goal: at least 1000x, 16 us)\n", "",
                 kFrameMicros / headless.mean);
 
@@ -200,7 +218,7 @@ int main(int argc, char** argv) {
     DrawRun cached = Drawing(drawn, true, dir / "cached");
     Row("software draw, as the window draws", cached.perFrame, floor.mean, "the floor");
     std::printf(
-        "%-34s %.0f%% of the frames drawn; of their items %.0f of %.0f kept below,\n"
+        "%-34s %.0f%% of the frames drawn; of their items %.0f of %.0f over the kept rest,\n"
         "%-34s and %.1f%% of that picture drawn again (means over the frames drawn)\n",
         "", 100 * cached.drawnShare, cached.split, cached.items, "", 100 * cached.repaintedShare);
 

@@ -14,6 +14,11 @@ packages=(
     fonts-dejavu-core libfontconfig-dev
     libcpp-httplib-dev libhiredis-dev libsqlite3-dev redis-server libcurl4-openssl-dev
 )
+# `setup.sh bench`: what the benchmarks need besides (a virtual display with Mesa's software
+# OpenGL, a pointer driver, an instruction counter).
+if [ "${1:-}" = bench ]; then
+    packages+=(xvfb xauth xdotool libgl1-mesa-dri valgrind)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
