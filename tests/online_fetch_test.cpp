@@ -1,3 +1,4 @@
+#include "ads/ADManager.h"
 #include "online_fixture.h"
 
 #include "ui/EndGame.h"
@@ -44,6 +45,27 @@ TEST_F(Online, AFetchFailingOnTheEndScreenLeavesTheConnectionPanelHidden) {
     eng::Object& again = *ui().endPanel()->FindChild("Card")->FindChild("PlayAgain");
     EXPECT_TRUE(again.GetBehaviour<eng::Button>()->interactable());
     EXPECT_EQ(GameManager::allTimeScore(), 0);
+}
+
+// The reward's points are reported, and Play Again waits for the fetch that the completed
+// report starts. When every report fails, the fetch starts anyway: the player is never kept
+// on the end screen.
+TEST_F(Online, PlayAgainUnlocksAfterTheRewardEvenWhenEveryReportFails) {
+    Launch();
+    PlayARoundThatEnds("report:other");
+    eng::Button& again = *ADManager::instance->playAgainButton;
+    ASSERT_TRUE(StepUntil([&] { return again.interactable(); }, 60));
+    const int fetchesBefore = engine.log().Count("ScoreFetched 0");
+    GameManager::setup = false;  // as after the player's first drop: scores are reported
+    ADManager::instance->canGetReward = true;
+    ADManager::instance->GetReward();  // the rewarded ad paid: the bonus is booked
+    ASSERT_FALSE(again.interactable()) << "Play Again waits for the fetch";
+    EXPECT_TRUE(StepUntil([&] { return again.interactable(); }, 120));
+    EXPECT_TRUE(engine.log().Contains("Failed to report score: injected fault: report"));
+    EXPECT_GT(engine.log().Count("ScoreFetched 0"), fetchesBefore);
+    player->Click(again.gameObject());
+    app::PlayOut(engine, *player);
+    EXPECT_TRUE(StepUntil([] { return GameManager::GameStart(); }, 120)) << "a new round starts";
 }
 
 TEST_F(Online, AFailedSignInStillRaisesReadyAndRestartsAtMostThreeTimes) {

@@ -66,17 +66,28 @@ void OnlineLeaderBoard::SignInAnonymously(std::function<void()> next) {
 }
 
 void OnlineLeaderBoard::ReportScore(long long score, const std::string& leaderboardID,
-                                    std::function<void()> onReportComplete) {
+                                    std::function<void()> onReportComplete,
+                                    std::function<void()> onReportFailed) {
+    auto failed = [onReportFailed] {
+        if (!onReportFailed) return;
+        try {
+            onReportFailed();
+        } catch (const std::exception& e) {
+            eng::Log::Error(std::string("Failed to report score: ") + e.what());
+        }
+    };
     auto& services = engine().services();
     if (!services.IsSignedIn()) {
         eng::Log::Info("User not authenticated");
+        failed();
         return;
     }
     services.AddPlayerScore(
         leaderboardID, static_cast<double>(score),
-        [onReportComplete](std::optional<ServiceError> error) {
+        [onReportComplete, failed](std::optional<ServiceError> error) {
             if (error) {
                 eng::Log::Error("Failed to report score: " + error->message);
+                failed();
                 return;
             }
             try {

@@ -17,8 +17,10 @@ class OnlineLeaderBoard : public eng::Behaviour {
     void Restart();
     void InitializeOnlineServices(std::function<void()> next);
     void SignInAnonymously(std::function<void()> next);
+    // onReportFailed, when given, runs when the report cannot be made or fails.
     void ReportScore(long long score, const std::string& leaderboardID,
-                     std::function<void()> onReportComplete);
+                     std::function<void()> onReportComplete,
+                     std::function<void()> onReportFailed = {});
     void GetPlayerScore(const std::string& leaderboardID, std::function<void(double)> callback,
                         std::function<void()> callbackRetry, std::function<void()> callbackFail);
 

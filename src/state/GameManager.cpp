@@ -275,7 +275,8 @@ void GameManager::set_allTimeScore(int value) {
     instance()._allTimeScore = value;
     if (setup || !bEndConnection) return;
     if (OnlineLeaderBoard* board = OnlineLeaderBoard::Instance.get()) {
-        board->ReportScore(static_cast<long long>(value), "scores", &GameManager::OnScoreReported);
+        board->ReportScore(static_cast<long long>(value), "scores", &GameManager::OnScoreReported,
+                           &GameManager::OnScoreReportFailed);
     }
 }
 
@@ -504,6 +505,17 @@ void GameManager::OnScoreFetchFailed() {
 
 void GameManager::OnScoreReported() {
     if (gameEnded && instant) instant->GetScoreFromBE();
+}
+
+// Play Again waits on the end screen for the fetch that a completed report starts. A report
+// that fails starts that fetch anyway, so that its success or its failure unlocks the button;
+// otherwise the player could never leave the end screen.
+void GameManager::OnScoreReportFailed() {
+    if (!gameEnded || !instant) return;
+    ADManager* ads = ADManager::instance.get();
+    if (ads && ads->playAgainButton && !ads->playAgainButton->interactable()) {
+        instant->GetScoreFromBE();
+    }
 }
 
 void GameManager::RetryLoad() {

@@ -95,6 +95,7 @@ class GameManager : public eng::Behaviour {
     void OnScoreFetchRetry();
     void OnScoreFetchFailed();
     static void OnScoreReported();
+    static void OnScoreReportFailed();
 
   protected:
     void Awake() override;
