@@ -1,6 +1,8 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace eng {
 
@@ -30,18 +32,37 @@ Logger::~Logger() {
 bool Logger::OpenFile(const std::string& path) {
     if (file_) std::fclose(file_);
     file_ = std::fopen(path.c_str(), "w");
+    filePath_ = path;
+    fileFailed_ = false;
     return file_ != nullptr;
 }
 
+void Logger::Keep(LogLevel level, const std::string& text) {
+    if (!keep_) return;
+    entries_.push_back({level, text});
+    if (entries_.size() > kKeptEntries) entries_.pop_front();
+}
+
 void Logger::Write(LogLevel level, const std::string& text) {
-    if (keep_) entries_.push_back({level, text});
+    Keep(level, text);
     if (file_) {
         std::fprintf(file_, "%s %s\n", LevelName(level), text.c_str());
-        std::fflush(file_);
+        if (std::fflush(file_) != 0 || std::ferror(file_)) FileFailed(errno);
     }
     if (echo_ && level != LogLevel::Info) {
         std::fprintf(stderr, "%s %s\n", LevelName(level), text.c_str());
     }
+}
+
+// A log file that takes no more lines (a full disk, /dev/full) is said once, on standard
+// error and in memory; the file is tried again with every line.
+void Logger::FileFailed(int error) {
+    std::clearerr(file_);
+    if (fileFailed_) return;
+    fileFailed_ = true;
+    const std::string text = "Cannot write the log file " + filePath_ + ": " + std::strerror(error);
+    Keep(LogLevel::Warning, text);
+    std::fprintf(stderr, "%s %s\n", LevelName(LogLevel::Warning), text.c_str());
 }
 
 bool Logger::Contains(const std::string& text) const {

@@ -1,8 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace eng {
 
@@ -15,8 +16,9 @@ struct LogEntry {
 
 const char* LevelName(LogLevel level);
 
-// The host's log. Entries are kept in memory (tests read them), optionally written to a file
-// as "level text" lines, and echoed to standard error from the warning level up.
+// The host's log. The latest entries are kept in memory (tests and the debug panel read them;
+// a long run must not grow), every entry is optionally written to a file as "level text"
+// lines, and entries from the warning level up are echoed to standard error.
 class Logger {
   public:
     Logger();
@@ -29,7 +31,8 @@ class Logger {
     void SetEcho(bool echo) { echo_ = echo; }
     void SetKeep(bool keep) { keep_ = keep; }
 
-    const std::vector<LogEntry>& entries() const { return entries_; }
+    static constexpr std::size_t kKeptEntries = 10000;
+    const std::deque<LogEntry>& entries() const { return entries_; }  // the latest, oldest first
     void Clear() { entries_.clear(); }
     bool Contains(const std::string& text) const;
     int Count(const std::string& text) const;
@@ -39,8 +42,13 @@ class Logger {
     static void Install(Logger* logger);
 
   private:
-    std::vector<LogEntry> entries_;
+    void Keep(LogLevel level, const std::string& text);
+    void FileFailed(int error);
+
+    std::deque<LogEntry> entries_;
     std::FILE* file_ = nullptr;
+    std::string filePath_;
+    bool fileFailed_ = false;  // said once
     bool echo_ = true;
     bool keep_ = true;
     Logger* previous_ = nullptr;
