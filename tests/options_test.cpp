@@ -8,9 +8,14 @@
 namespace {
 
 struct BadLine {
+    const char* name;  // the case's name in the test list
     std::vector<std::string> args;
     std::string error;  // the start of the message
 };
+
+void PrintTo(const BadLine& line, std::ostream* os) {
+    for (const auto& arg : line.args) *os << "'" << arg << "' ";
+}
 
 class RefusedCommandLine : public testing::TestWithParam<BadLine> {};
 
@@ -21,21 +26,59 @@ TEST_P(RefusedCommandLine, NamesWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedCommandLine,
-    testing::Values(BadLine{{"--fast"}, "unknown option '--fast'"},
-                    BadLine{{"--frames"}, "--frames needs a value"},
-                    BadLine{{"--frames", "12x"}, "--frames needs a whole number, not '12x'"},
-                    BadLine{{"--frames", "-3"}, "--frames needs a whole number"},
-                    BadLine{{"--seed", ""}, "--seed needs a whole number"},
-                    BadLine{{"--seed", "18446744073709551616"}, "--seed needs a whole number"},
-                    BadLine{{"--frames", " 5"}, "--frames needs a whole number"},
-                    BadLine{{"--screenshot", "a.png"}, "--screenshot needs --frames N"},
-                    BadLine{{"--ads-fault", "sing:A"}, "--ads-fault: "},
-                    BadLine{{"--services-fault", "fetch:x"}, "--services-fault: "},
-                    BadLine{{"--leaderboard", "ftp://h:1"}, "--leaderboard: "},
-                    BadLine{{"--leaderboard", "http://:8080"}, "--leaderboard: "},
-                    BadLine{{"--leaderboard", "http://h:99999"}, "--leaderboard: "},
-                    // The first fault stops the reading: later options are not looked at.
-                    BadLine{{"--log", "--frames", "x"}, "unknown option 'x'"}));
+    testing::Values(
+        BadLine{"UnknownOption", {"--fast"}, "unknown option '--fast'"},
+        BadLine{"MissingValue", {"--frames"}, "--frames needs a value"},
+        BadLine{"TrailingLetter", {"--frames", "12x"}, "--frames needs a whole number, not '12x'"},
+        BadLine{"NegativeFrames", {"--frames", "-3"}, "--frames needs a whole number"},
+        BadLine{"EmptySeed", {"--seed", ""}, "--seed needs a value, not an empty text"},
+        BadLine{
+            "SeedPast64Bits", {"--seed", "18446744073709551616"}, "--seed needs a whole number"},
+        BadLine{"LeadingSpace", {"--frames", " 5"}, "--frames needs a whole number"},
+        BadLine{
+            "ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--screenshot needs --frames N"},
+        // An empty folder or file once fell back, silently, to the default or to nothing.
+        BadLine{"EmptyDataDir", {"--data-dir", ""}, "--data-dir needs a value, not an empty text"},
+        BadLine{"EmptyLog", {"--log", ""}, "--log needs a value, not an empty text"},
+        BadLine{"EmptyScreenshot",
+                {"--screenshot", "", "--frames", "2"},
+                "--screenshot needs a value, not an empty text"},
+        BadLine{"UnknownAdOperation", {"--ads-fault", "sing:A"}, "--ads-fault: "},
+        BadLine{"LowerCaseNetwork",
+                {"--ads-fault", "init:a"},
+                "--ads-fault: unknown ad network 'a' (A, B or C)"},
+        BadLine{"AdFaultWithoutNetworks", {"--ads-fault", "load"}, "--ads-fault: 'load...' is not"},
+        BadLine{"UnknownServicesCount", {"--services-fault", "fetch:x"}, "--services-fault: "},
+        BadLine{"LeaderboardScheme", {"--leaderboard", "ftp://h:1"}, "--leaderboard: "},
+        BadLine{"LeaderboardHost", {"--leaderboard", "http://:8080"}, "--leaderboard: "},
+        BadLine{"LeaderboardPort", {"--leaderboard", "http://h:99999"}, "--leaderboard: "},
+        // The first fault stops the reading: later options are not looked at.
+        BadLine{"OptionAsValue", {"--log", "--frames", "x"}, "unknown option 'x'"}),
+    [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
+
+// Both fault lists follow one grammar: items separated by commas, fields by colons, none of
+// them empty; the list itself not empty.
+TEST(CommandLine, BothFaultListsRefuseTheSameMalformedLists) {
+    struct Malformed {
+        std::string list;
+        std::string why;
+    };
+    const Malformed lists[] = {
+        {",", "an empty item in ','"},
+        {"init:A,,", "an empty item in 'init:A,,'"},
+        {",fetch", "an empty item in ',fetch'"},
+        {"init::A", "an empty field in 'init::A'"},
+        {"fetch:", "an empty field in 'fetch:'"},
+    };
+    for (const char* option : {"--ads-fault", "--services-fault"}) {
+        for (const Malformed& m : lists) {
+            app::ParseResult r = app::ParseOptions({option, m.list});
+            EXPECT_EQ(r.error, std::string(option) + ": " + m.why) << option << " " << m.list;
+        }
+        EXPECT_EQ(app::ParseOptions({option, ""}).error,
+                  std::string(option) + " needs a value, not an empty text");
+    }
+}
 
 TEST(CommandLine, EveryOptionReachesItsField) {
     app::ParseResult r = app::ParseOptions({"--headless",

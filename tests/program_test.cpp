@@ -119,6 +119,17 @@ TEST(Program, AnUnusableDataDirectoryIsSaidOnceAndTheLostSaveEndsNonZero) {
     EXPECT_GE(CountStarting(log, "info Adhesion with "), 10);
 }
 
+TEST(Program, ALogFileThatTakesNoLinesIsSaidOnceAndTheGamePlaysOn) {
+    ScratchDir dir;
+    int status = RunGame(
+        dir, {"--headless", "--frames", "60", "--data-dir", dir / "data", "--log", "/dev/full"});
+    EXPECT_EQ(status, 0);
+    auto err = ReadLines(dir / "stderr.txt");
+    EXPECT_EQ(CountStarting(err, "warning Cannot write the log file /dev/full: " +
+                                     std::string(std::strerror(ENOSPC))),
+              1);
+}
+
 TEST(Program, WithoutADisplayTheWindowedGameSaysSoAndStops) {
     ScratchDir dir;
     auto env = kQuiet;

@@ -85,8 +85,9 @@ std::string Usage() {
            "  --showcase        show every sprite over the scene\n"
            "  --debug           turn on the game's debugging aids\n"
            "  --autoplay        let the built-in player play, round after round\n"
-           "  --ads-fault LIST  make house ads fail: init, load or show of networks A, B, C\n"
-           "                    (for example init:B,load:A,show:C)\n"
+           "  --ads-fault LIST  make house ads fail, a comma-separated list of OP:NETWORKS: OP\n"
+           "                    init, load or show; NETWORKS one or more of A, B, C\n"
+           "                    (e.g. init:B,load:AC)\n"
            "  --services-fault LIST  make online-services calls fail, a comma-separated list of\n"
            "                    OP[:COUNT][:KIND]: OP init, signin, report or fetch; COUNT the\n"
            "                    next COUNT calls (default: all); KIND auth, request or other\n"
@@ -109,6 +110,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             r.error = "unknown option '" + name + "'";
         } else if (i + 1 >= args.size()) {
             r.error = name + " needs a value";
+        } else if (value.empty()) {
+            // An empty folder or file would fall back, silently, to a default or to nothing.
+            r.error = name + " needs a value, not an empty text";
         } else {
             r.error = *refused;
             ++i;

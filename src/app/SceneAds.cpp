@@ -116,9 +116,11 @@ void BuildAds(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options)
     eng::ads::HouseAdSettings settings = *options.ads;
     settings.showUnitId = options.debug;
     // A failure setting kept in the preferences store adds to the command line's.
-    std::string stored = engine.prefs().GetString("adsFault");
-    if (std::string error = eng::ads::ParseFaults(stored, settings); !error.empty()) {
-        eng::Log::Warning("adsFault: " + error);
+    if (engine.prefs().HasKey("adsFault")) {
+        const std::string stored = engine.prefs().GetString("adsFault");
+        if (std::string error = eng::ads::ParseFaults(stored, settings); !error.empty()) {
+            eng::Log::Warning("adsFault: " + error);
+        }
     }
     eng::Object& layer = engine.CreateObject("HouseAds");
     layer.set_pivot({0, 0});

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/FaultList.h"
+
 namespace eng::ads {
 
 const char* NetworkName(Network network) {
@@ -45,9 +47,9 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 std::optional<Network> NetworkFromLetter(char c) {
-    if (c == 'A' || c == 'a') return Network::A;
-    if (c == 'B' || c == 'b') return Network::B;
-    if (c == 'C' || c == 'c') return Network::C;
+    if (c == 'A') return Network::A;
+    if (c == 'B') return Network::B;
+    if (c == 'C') return Network::C;
     return std::nullopt;
 }
 
@@ -62,22 +64,26 @@ std::optional<Format> FormatFromKey(const std::string& key) {
 }  // namespace
 
 std::string ParseFaults(const std::string& text, HouseAdSettings& settings) {
-    for (const std::string& item : SplitList(text)) {
-        size_t colon = item.find(':');
-        if (colon == std::string::npos || colon + 1 == item.size()) {
-            return "'" + item + "' is not operation:networks (init:B, load:A, show:C)";
+    std::string error;
+    auto items = SplitFaultList(text, error);
+    if (!items) return error;
+    HouseAdSettings read = settings;  // nothing changes unless the whole list is understood
+    for (const auto& fields : *items) {
+        if (fields.size() != 2) {
+            return "'" + fields[0] + "...' is not operation:networks (init:B, load:A, show:C)";
         }
-        std::string op = item.substr(0, colon);
+        const std::string& op = fields[0];
         if (op != "init" && op != "load" && op != "show") {
             return "unknown ad operation '" + op + "' (init, load or show)";
         }
-        for (char letter : item.substr(colon + 1)) {
+        for (char letter : fields[1]) {
             std::optional<Network> network = NetworkFromLetter(letter);
             if (!network) return "unknown ad network '" + std::string(1, letter) + "' (A, B or C)";
-            Faults& f = settings.of(*network);
+            Faults& f = read.of(*network);
             (op == "init" ? f.init : op == "load" ? f.load : f.show) = true;
         }
     }
+    settings = read;
     return "";
 }
 

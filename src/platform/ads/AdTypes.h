@@ -40,7 +40,8 @@ struct HouseAdSettings {
 };
 
 // Reads failure switches such as "init:B,load:A,show:C" (several networks may follow one
-// colon: "load:AC") into the settings. Returns an error text, empty when understood.
+// colon: "load:AC"; the list's grammar is SplitFaultList's) into the settings. Returns an
+// error text, empty when understood; the settings change only then.
 std::string ParseFaults(const std::string& text, HouseAdSettings& settings);
 
 // A network's published test ad unit ids, by format and operating system. They are

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/FaultList.h"
+
 namespace eng::services {
 
 namespace {
@@ -20,18 +22,6 @@ constexpr std::array<std::pair<const char*, ServiceError::Kind>, 3> kKinds{{
     {"other", ServiceError::Kind::Other},
 }};
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find(separator, start);
-        parts.push_back(
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return parts;
-        start = end + 1;
-    }
-}
-
 // A count of 1 to 999999999.
 std::optional<int> Count(const std::string& text) {
     if (text.empty() || text.size() > 9 || text[0] == '0') return std::nullopt;
@@ -43,8 +33,10 @@ std::optional<int> Count(const std::string& text) {
     return n;
 }
 
-std::optional<FaultPlan::Fault> ParseFault(const std::string& text, std::string& error) {
-    std::vector<std::string> fields = Split(text, ':');
+std::optional<FaultPlan::Fault> ParseFault(const std::vector<std::string>& fields,
+                                           std::string& error) {
+    std::string text = fields[0];
+    for (size_t i = 1; i < fields.size(); ++i) text += ":" + fields[i];
     FaultPlan::Fault fault;
     bool known = false;
     for (const auto& [name, op] : kOps) {
@@ -103,12 +95,10 @@ const char* FaultPlan::Name(Op op) {
 
 std::optional<FaultPlan> FaultPlan::Parse(const std::string& text, std::string& error) {
     FaultPlan plan;
-    if (text.empty()) {
-        error = "an empty fault list";
-        return std::nullopt;
-    }
-    for (const std::string& part : Split(text, ',')) {
-        auto fault = ParseFault(part, error);
+    auto items = SplitFaultList(text, error);
+    if (!items) return std::nullopt;
+    for (const auto& fields : *items) {
+        auto fault = ParseFault(fields, error);
         if (!fault) return std::nullopt;
         plan.faults.push_back(*fault);
     }
