@@ -420,14 +420,20 @@ TEST(Prefs, SurvivesAWriterKilledWhileWriting) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200 + 170 * round));
+        // Killed at a moment that varies by round, once a first write has finished however
+        // slow the machine is, so that there is always a write the kill must not lose.
+        for (int waited = 0; waited < 6000 && ReadProgress(dir.path() / "progress").written == 0;
+             ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 + 170 * round));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
 
         const WriterProgress progress = ReadProgress(dir.path() / "progress");
-        ASSERT_GT(progress.written, 0u) << "no write finished in more than a second";
+        ASSERT_GT(progress.written, 0u) << "no write finished in a minute";
         auto parsed = eng::Prefs::Parse(ReadFile(dir.path() / "prefs.json"));
         ASSERT_TRUE(parsed.has_value());
         int stored = std::get<int>(parsed->at("counter"));
