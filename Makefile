@@ -5,7 +5,7 @@ CMAKE ?= cmake
 
 .PHONY: setup build play play-online test test-sanitized test-libcxx test-release test-replay bench \
 	bench-window server \
-	bench-server \
+	bench-server web web-checked play-web test-web test-web-node test-web-browser bench-web \
 	clean format
 
 setup:
@@ -26,7 +26,7 @@ WERROR := -DBP_WERROR=ON
 
 # The optimised build is the one `make play` starts: it must build too (the optimiser finds
 # warnings the debug build does not).
-test: setup test-sanitized test-libcxx test-release test-replay
+test: setup test-sanitized test-libcxx test-release test-replay test-web
 
 test-release: setup
 	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
@@ -98,6 +98,47 @@ play-online: build server
 # SECONDS_PER_RUN, SOAK_SECONDS, CONNECTIONS and PLAYERS change the sizes.
 bench-server: server
 	@bash leaderboard/bench/run.sh build/server
+
+# The browser build: build/web/ (the page, its script and wasm, font, icons, service worker).
+# Emscripten's optimiser needs Debian's JavaScript modules; the icons are painted natively.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+# Warnings stay warnings unless WEB_FLAGS turns them into errors (as `make test` does).
+WEB_FLAGS ?=
+web: setup
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CMAKE) --build build -j $(JOBS) --target paint_web_icons
+	@mkdir -p build/web-icons && ./build/paint_web_icons build/web-icons
+	@$(WEB_ENV) emcmake $(CMAKE) -S . -B build/web-obj -DCMAKE_BUILD_TYPE=Release $(WEB_FLAGS) \
+		-DBP_WEB_DIR=$(CURDIR)/build/web -DBP_WEB_ICONS=$(CURDIR)/build/web-icons >/dev/null
+	@$(WEB_ENV) $(CMAKE) --build build/web-obj -j $(JOBS) --target page
+	@echo "web: build/web/"
+
+# Serves build/web/ on 127.0.0.1 and prints the address (PORT=N to choose the port).
+play-web: web
+	@node tools/serve_web.mjs build/web
+
+# The game-logic tests under Node, from the same compiled objects as the page; then the page
+# in Chromium.
+test-web: test-web-node test-web-browser
+
+web-checked:
+	@$(MAKE) --no-print-directory web WEB_FLAGS=$(WERROR)
+
+test-web-node: web-checked
+	@$(WEB_ENV) $(CMAKE) --build build/web-obj -j $(JOBS) --target web_tests
+	@node build/web-obj/web_tests.js --gtest_brief=1
+
+test-web-browser: web-checked
+	@node --test tests/web/
+
+# Page size, time to the first frame and frame times in headless Chromium, beside the
+# desktop build's frame times.
+bench-web: web build
+	@node bench/web_bench.mjs
+
+# Frame times of the real scene on the optimised build.
+bench: build
+	SDL_VIDEODRIVER=dummy ./build/frame_bench $(ARGS)
 
 format:
 	@find src tests tools leaderboard -name '*.cpp' -o -name '*.h' | xargs clang-format -i

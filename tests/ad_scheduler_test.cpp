@@ -138,9 +138,11 @@ TEST_F(AdScheduler, LevelsZeroAndOneNeverArm) {
 
 class Refocus : public AdsFixture {
   protected:
+    // At the clock's own precision (microseconds in the browser build).
     std::chrono::system_clock::time_point now{
-        std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours{12} +
-        std::chrono::nanoseconds{123456789}};
+        std::chrono::floor<std::chrono::system_clock::duration>(
+            std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours{12} +
+            std::chrono::nanoseconds{123456789})};
     void SetUp() override {
         AdsFixture::SetUp();
         engine.SetWallClock([this] { return now; });
@@ -183,8 +185,9 @@ TEST_F(Refocus, NothingIsStoredWhileAnAdPlays) {
 }
 
 TEST(UnfocusTime, TheStoredTextRoundTrips) {
-    auto moment = std::chrono::sys_days{std::chrono::year{2023} / 12 / 31} +
-                  std::chrono::hours{23} + std::chrono::nanoseconds{999999900};
+    auto moment = std::chrono::floor<std::chrono::system_clock::duration>(
+        std::chrono::sys_days{std::chrono::year{2023} / 12 / 31} + std::chrono::hours{23} +
+        std::chrono::nanoseconds{999999900});
     std::string text = ADManager::RoundTripText(moment);
     ASSERT_EQ(text.size(), 33u) << text;  // yyyy-mm-ddThh:mm:ss.fffffff+hh:mm
     std::chrono::system_clock::time_point back;

@@ -14,7 +14,7 @@
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/SynthClips.h"
-#include "platform/sdl/OpenAlAudio.h"
+#include "platform/openal/OpenAlAudio.h"
 
 namespace {
 
@@ -108,10 +108,10 @@ TEST(GameClips, AreNotSynthesisedByAHeadlessRound) {
 class OpenAlDeferredTest : public ::testing::Test {
   protected:
     PostBox box;
-    std::unique_ptr<sdl::OpenAlAudio> audio;
+    std::unique_ptr<openal::OpenAlAudio> audio;
 
     void SetUp() override {
-        audio = sdl::OpenAlAudio::Open({}, &box.completions);
+        audio = openal::OpenAlAudio::Open({}, &box.completions);
         if (!audio) GTEST_SKIP() << "no OpenAL device (ALSOFT_DRIVERS=null gives one)";
     }
 };

@@ -1,3 +1,6 @@
+#include <charconv>
+#include <cmath>
+
 #include "ads/ADManager.h"
 #include "online_fixture.h"
 
@@ -244,6 +247,41 @@ TEST_F(Online, TheDebugFlagChoosesTheDevEnvironment) {
         EXPECT_EQ(s.environment(), debug ? "dev" : "production");
         EXPECT_TRUE(s.IsSignedIn());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The fetched score's log text is the shortest that reads back as the same number, fixed
+// unless scientific notation is shorter (what std::to_chars writes).
+TEST(OnlineFetch, TheScoreTextIsTheShortestRoundTrip) {
+    struct Case {
+        double score;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0"},
+                          {4321, "4321"},
+                          {12.9, "12.9"},
+                          {1200, "1200"},
+                          {100000, "1e+05"},
+                          {123456, "123456"},
+                          {-3.5, "-3.5"},
+                          {0.1, "0.1"},
+                          {1e15, "1e+15"},
+                          {2147483647, "2147483647"},
+                          {0.000123, "0.000123"}};
+    for (const Case& c : cases) EXPECT_EQ(OnlineLeaderBoard::ScoreText(c.score), c.text);
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    // Where the library has it, the same text as std::to_chars over a spread of values.
+    for (double v = 0.37; v < 1e22; v = v * 7.3 + 1) {
+        for (double score : {v, -v, std::floor(v), v / 1e9}) {
+            char buf[64];
+            auto end = std::to_chars(buf, buf + sizeof buf, score).ptr;
+            EXPECT_EQ(OnlineLeaderBoard::ScoreText(score), std::string(buf, end)) << score;
+        }
+    }
+#endif
 }
 
 }  // namespace

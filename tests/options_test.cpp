@@ -130,4 +130,47 @@ TEST(CommandLine, NoOptionsMeansAWindowedGameWithDefaults) {
     }
 }
 
+// A page address's query reaches the same options as the command line.
+TEST(AddressOptions, AQueryBecomesTheSameArguments) {
+    struct Case {
+        std::string query;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"?", {}},
+        {"?seed=7", {"--seed", "7"}},
+        {"?debug=1&autoplay", {"--debug", "--autoplay"}},
+        {"?debug=0&autoplay=false", {}},
+        {"?frames=600&&seed=3", {"--frames", "600", "--seed", "3"}},
+        {"?ads-fault=init%3AB%2Cload:A", {"--ads-fault", "init:B,load:A"}},
+        {"?services-fault=fetch:4", {"--services-fault", "fetch:4"}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(app::ArgsFromQuery(c.query, error), c.args) << c.query;
+        EXPECT_EQ(error, "") << c.query;
+    }
+    std::string error;
+    app::ParseResult r = app::ParseOptions(app::ArgsFromQuery("?seed=9&debug=1&frames=5", error));
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.seed, 9u);
+    EXPECT_TRUE(r.options.debug);
+    EXPECT_EQ(r.options.frames, 5);
+}
+
+TEST(AddressOptions, WhatAPageCannotSetIsRefused) {
+    for (const char* query : {"?data-dir=/etc", "?log=x", "?headless=1", "?screenshot=a.png",
+                              "?seed=%zz", "?seed=%4", "?fast=1"}) {
+        std::string error;
+        app::ArgsFromQuery(query, error);
+        EXPECT_NE(error, "") << query;
+    }
+    // A value the table refuses is refused as on the command line.
+    std::string error;
+    app::ParseResult r = app::ParseOptions(app::ArgsFromQuery("?frames=12x", error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(r.error.rfind("--frames needs a whole number", 0), 0u) << r.error;
+}
+
 }  // namespace

@@ -13,12 +13,16 @@ packages=(
     libssl-dev openssl
     fonts-dejavu-core libfontconfig-dev
     libcpp-httplib-dev libhiredis-dev libsqlite3-dev redis-server libcurl4-openssl-dev
+    emscripten chromium fonttools
 )
 # `setup.sh bench`: what the benchmarks need besides (a virtual display with Mesa's software
 # OpenGL, a pointer driver, an instruction counter).
 if [ "${1:-}" = bench ]; then
     packages+=(xvfb xauth xdotool libgl1-mesa-dri valgrind)
 fi
+# Node may come from elsewhere than Debian (with its own npm): only ask for Debian's where missing.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,16 +31,22 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    # Two setups at once wait for each other instead of failing on dpkg's lock.
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+    $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "setup: installing ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+# The browser build's JavaScript packages, exactly as the committed lock file names them.
+cd "$(dirname "$0")/.."
+if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.setup-lock; then
+    echo "setup: installing the npm packages of package-lock.json"
+    npm ci --no-audit --no-fund --loglevel=error
+    cp package-lock.json node_modules/.setup-lock
 fi
-export DEBIAN_FRONTEND=noninteractive
-# Two setups at once wait for each other instead of failing on the package lock.
-$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

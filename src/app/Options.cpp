@@ -1,7 +1,10 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "platform/ads/AdTypes.h"
@@ -20,15 +23,20 @@ bool ParseNumber(const std::string& text, T& out) {
 }
 
 // The options that take no value.
+constexpr std::pair<const char*, bool Options::*> kSwitches[] = {
+    {"--headless", &Options::headless},
+    {"--help", &Options::help},
+    {"-h", &Options::help},
+    {"--showcase", &Options::showcase},
+    {"--debug", &Options::debug},
+    {"--autoplay", &Options::autoplay},
+};
+
+// What a page address may set: the rest (files, windows) means nothing in a browser.
+constexpr std::string_view kPageSwitches[] = {"debug", "autoplay"};
+constexpr std::string_view kPageValued[] = {"seed", "frames", "ads-fault", "services-fault"};
+
 bool SetSwitch(const std::string& name, Options& o) {
-    static const std::pair<const char*, bool Options::*> kSwitches[] = {
-        {"--headless", &Options::headless},
-        {"--help", &Options::help},
-        {"-h", &Options::help},
-        {"--showcase", &Options::showcase},
-        {"--debug", &Options::debug},
-        {"--autoplay", &Options::autoplay},
-    };
     for (const auto& [flag, field] : kSwitches) {
         if (name == flag) {
             o.*field = true;
@@ -122,6 +130,64 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = "--screenshot needs --frames N (the frame to capture)";
     }
     return r;
+}
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "%2C" and "+" as a browser encodes them; nothing for a broken escape.
+std::optional<std::string> Unescape(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] != '%') {
+            out += text[i];
+        } else if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+bool Contains(std::span<const std::string_view> names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+std::vector<std::string> ArgsFromQuery(std::string_view query, std::string& error) {
+    std::vector<std::string> args;
+    if (query.starts_with('?')) query.remove_prefix(1);
+    while (!query.empty() && error.empty()) {
+        std::string_view pair = query.substr(0, query.find('&'));
+        query.remove_prefix(std::min(query.size(), pair.size() + 1));
+        if (pair.empty()) continue;
+        std::size_t equals = pair.find('=');
+        std::optional<std::string> name = Unescape(pair.substr(0, equals));
+        std::optional<std::string> value =
+            Unescape(equals == std::string_view::npos ? "" : pair.substr(equals + 1));
+        if (!name || !value) {
+            error = "the address has a broken escape in '" + std::string(pair) + "'";
+        } else if (Contains(kPageSwitches, *name)) {
+            if (*value != "0" && *value != "false") args.push_back("--" + *name);
+        } else if (Contains(kPageValued, *name)) {
+            args.insert(args.end(), {"--" + *name, *value});
+        } else {
+            error = "the address sets '" + *name + "', which a page does not take";
+        }
+    }
+    return args;
 }
 
 std::string DefaultDataDir() {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ads/AdTypes.h"
@@ -34,6 +35,12 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::string Usage();
+
+// A page address's query ("?seed=3&debug=1&ads-fault=load%3AA") as the same command-line
+// arguments, so the browser reads its options through the same table: a switch is on unless
+// its value is "0" or "false"; a valued option takes its value. Options a page cannot use
+// (files, windows) and broken escapes set `error`.
+std::vector<std::string> ArgsFromQuery(std::string_view query, std::string& error);
 
 // $XDG_DATA_HOME/blockpuzzle, falling back to ~/.local/share/blockpuzzle.
 std::string DefaultDataDir();

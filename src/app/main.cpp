@@ -6,13 +6,21 @@
 #include "app/Options.h"
 #include "app/Scene.h"
 #include "platform/Analytics.h"
+#include "platform/DurableStorage.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/SynthClips.h"
-#include "platform/curl/CurlTransport.h"
 #include "platform/services/DefaultServices.h"
+#include "platform/services/LeaderboardFile.h"
+#ifndef BP_WEB
+#include "platform/curl/CurlTransport.h"
+#endif
 #ifdef BP_DESKTOP
 #include "platform/sdl/DesktopRunner.h"
+#endif
+#ifdef BP_WEB
+#include "platform/web/WebRunner.h"
+#include "platform/web/WebStorage.h"
 #endif
 
 namespace {
@@ -27,7 +35,66 @@ app::SceneOptions SceneOptionsFrom(const app::Options& options) {
     return scene;
 }
 
-#ifdef BP_DESKTOP
+using TransportMaker = std::function<std::unique_ptr<eng::services::HttpTransport>()>;
+
+// Where a run keeps its data: a directory on the desktop; in the browser, named values of the
+// page's local storage (`storage` set, no directory).
+struct DataPlace {
+    std::string dir;
+    std::function<std::unique_ptr<eng::DurableStorage>(const std::string& name)> storage;
+};
+
+// The log, the seed, the stored data and the services: the same on every platform, but for
+// where the data is kept and how the leaderboard server is reached.
+bool PrepareEngine(eng::Engine& engine, const app::Options& options, const DataPlace& place,
+                   const TransportMaker& transport) {
+    if (!options.logFile.empty() && !engine.log().OpenFile(options.logFile)) {
+        std::fprintf(stderr, "blockpuzzle: cannot write the log file %s\n",
+                     options.logFile.c_str());
+        return false;
+    }
+    // A fresh game at every launch; the logged seed replays it with --seed.
+    const std::uint64_t seed = options.seed ? *options.seed : eng::EntropySeed();
+    engine.SeedRandom(seed);
+    eng::Log::Info("Seed " + std::to_string(seed));
+    // A place that cannot be written has been said once, by the store; the game then plays on
+    // in memory, and only the store goes on trying to write.
+    const bool storable = place.storage ? engine.prefs().Open(place.storage("prefs.json"))
+                                        : engine.prefs().Open(place.dir);
+    if (storable && !place.dir.empty()) {
+        engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(place.dir));
+    }
+    engine.SetServices(eng::services::OpenDefaultServices(
+        storable ? place.dir : std::string(), options.servicesFault, engine.completions(),
+        options.leaderboard, transport,
+        storable && place.storage ? place.storage(eng::services::LeaderboardFile::kFileName)
+                                  : nullptr));
+    return true;
+}
+
+#if defined(BP_WEB)
+// The page's options come from its address; the browser runs the frames after main returns.
+int RunInBrowser() {
+    std::string error;
+    std::vector<std::string> args = app::ArgsFromQuery(web::AddressQuery(), error);
+    app::ParseResult parsed = app::ParseOptions(args);
+    if (error.empty()) error = parsed.error;
+    if (!error.empty()) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        return 2;
+    }
+    const app::Options options = parsed.options;
+    web::BrowserSettings settings;
+    settings.frames = options.frames;
+    bool started = web::StartBrowser(
+        settings,
+        [options](eng::Engine& e) {
+            return PrepareEngine(e, options, {"", &web::LocalStorageValue::Named}, {});
+        },
+        [options](eng::Engine& e) { app::BuildScene(e, SceneOptionsFrom(options)); });
+    return started ? 0 : 1;
+}
+#elif defined(BP_DESKTOP)
 sdl::DesktopSettings DesktopSettingsFrom(const app::Options& options) {
     sdl::DesktopSettings settings;
     settings.headless = options.headless;
@@ -56,7 +123,10 @@ int RunHeadless(eng::Engine& engine, const app::Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef BP_WEB
+    return RunInBrowser();
+#else
     std::vector<std::string> args(argv + 1, argv + argc);
     app::ParseResult parsed = app::ParseOptions(args);
     if (!parsed.error.empty()) {
@@ -70,23 +140,11 @@ int main(int argc, char** argv) {
     }
 
     eng::Engine engine;
-    if (!options.logFile.empty() && !engine.log().OpenFile(options.logFile)) {
-        std::fprintf(stderr, "blockpuzzle: cannot write the log file %s\n",
-                     options.logFile.c_str());
+    std::string dataDir = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
+    if (!PrepareEngine(engine, options, {dataDir, {}},
+                       [] { return std::make_unique<eng::curl::CurlTransport>(); })) {
         return 1;
     }
-    // A fresh game at every launch; the logged seed replays it with --seed.
-    const std::uint64_t seed = options.seed ? *options.seed : eng::EntropySeed();
-    engine.SeedRandom(seed);
-    eng::Log::Info("Seed " + std::to_string(seed));
-    std::string dataDir = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
-    // A data directory that cannot be written has been said once, by the store; the game then
-    // plays on in memory, and only the store goes on trying to write.
-    const bool storable = engine.prefs().Open(dataDir);
-    if (storable) engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(dataDir));
-    engine.SetServices(eng::services::OpenDefaultServices(
-        storable ? dataDir : std::string(), options.servicesFault, engine.completions(),
-        options.leaderboard, [] { return std::make_unique<eng::curl::CurlTransport>(); }));
 
 #ifdef BP_DESKTOP
     app::SceneOptions scene = SceneOptionsFrom(options);
@@ -102,4 +160,5 @@ int main(int argc, char** argv) {
         return status != 0 ? status : 1;
     }
     return status;
+#endif
 }

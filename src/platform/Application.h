@@ -19,6 +19,9 @@ class Application {
     virtual void SetFullScreen(bool /*on*/) {}
 };
 
+// Only web and mail addresses, with no control characters, are ever opened.
+bool IsOpenableUrl(const std::string& url);
+
 // Headless: addresses are logged, not opened.
 class HeadlessApplication : public Application {
   public:

@@ -1,6 +1,7 @@
 #include "platform/Audio.h"
 
 #include "platform/Engine.h"
+#include "platform/Threads.h"
 
 namespace eng {
 
@@ -16,6 +17,11 @@ bool DeferredSamples::started() const {
 const std::vector<float>* DeferredSamples::TryGet(std::function<void()> whenReady) {
     std::lock_guard lock(mutex_);
     if (ready_) return &samples_;
+    if (!kBackgroundThreads) {  // no worker: made now, on the caller's thread
+        samples_ = make_();
+        ready_ = true;
+        return &samples_;
+    }
     if (whenReady) waiting_.push_back(std::move(whenReady));
     if (!worker_.joinable()) {
         worker_ = std::thread([this] {

@@ -24,7 +24,8 @@ class DeferredSamples {
     DeferredSamples& operator=(const DeferredSamples&) = delete;
 
     // The samples once made. Until then null: the first call starts the worker, and each
-    // caller's `whenReady` is called on the worker thread when they are done.
+    // caller's `whenReady` is called on the worker thread when they are done. A build
+    // without threads makes them in the first call, which answers them.
     const std::vector<float>* TryGet(std::function<void()> whenReady = {});
     bool started() const;
 

@@ -7,6 +7,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/Log.h"
+#include "platform/Threads.h"
 
 namespace eng {
 
@@ -42,6 +43,7 @@ Prefs::Prefs() = default;
 
 Prefs::~Prefs() {
     alive_.reset();  // outcomes still on their way find no store
+    if (!writer_.joinable() && unsaved()) PostSnapshot();  // written inline
     if (writer_.joinable()) {
         if (unsaved()) PostSnapshot();
         {
@@ -147,7 +149,7 @@ bool Prefs::Open(std::unique_ptr<DurableStorage> storage) {
         Log::Warning("Preferences cannot be saved to " + storage_->name() + " (" + why +
                      "); the game goes on without saving");
     }
-    if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+    if (kBackgroundThreads && !writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
     return usable;
 }
 
@@ -249,6 +251,17 @@ void Prefs::PostSnapshot() {
         return;
     }
     Snapshot snapshot{change_, Serialize(), {}, 0};
+    if (!writer_.joinable()) {  // no threads: written at once, on this thread
+        WriteOutcome outcome{snapshot.change, false, {}};
+        outcome.ok = storage_->Write(snapshot.contents, outcome.why);
+        {
+            std::lock_guard lock(mutex_);
+            outcomes_.push_back(std::move(outcome));
+            done_ = ++posted_;
+        }
+        TakeOutcomes(ticked_ ? lastTick_ : Clock::now());
+        return;
+    }
     if (completions_) {
         snapshot.ticket = completions_->Begin();
         snapshot.handover = ++handedOver_;

@@ -23,9 +23,9 @@ class DurableStorage;
 //   {"bestScore": {"int": 120}, "Score": {"text": "..."}, "maxGauge": {"float": 1500.0}}
 // Durable: written atomically shortly after a change, at focus loss, on Save and at quit, so a
 // killed process loses at most the last second and never leaves a damaged file. The file is
-// written by a background thread; game code only ever touches the in-memory map on the main
-// thread. A write that fails leaves the store unsaved and is tried again after a growing
-// delay; the game plays on from memory meanwhile.
+// written by a background thread (inline in a build without threads); game code only ever touches
+// the in-memory map on the main thread. A write that fails leaves the store unsaved and is tried
+// again after a growing delay; the game plays on from memory meanwhile.
 class Prefs {
   public:
     using Value = std::variant<int, float, std::string>;

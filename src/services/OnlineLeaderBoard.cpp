@@ -1,6 +1,8 @@
 #include "services/OnlineLeaderBoard.h"
 
-#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/services/OnlineServices.h"
 #include "state/GameManager.h"
@@ -14,10 +16,27 @@ namespace {
 constexpr int kRetryBudget = 3;
 }
 
+namespace {
+
+// The fewest digits, in printf's `style` ('f' or 'e'), that read back as the same number.
+std::string ShortestIn(char style, double value) {
+    char format[] = {'%', '.', '*', style, '\0'};
+    char buf[400];
+    for (int precision = 0;; ++precision) {
+        std::snprintf(buf, sizeof buf, format, precision, value);
+        if (std::strtod(buf, nullptr) == value || precision >= 400 - 40) return buf;
+    }
+}
+
+}  // namespace
+
+// What std::to_chars writes (shortest round trip, fixed unless scientific is shorter), which
+// the browser toolchain's library lacks for floating point.
 std::string OnlineLeaderBoard::ScoreText(double score) {
-    char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, score);
-    return std::string(buf, result.ptr);
+    if (!std::isfinite(score)) return std::isnan(score) ? "nan" : score < 0 ? "-inf" : "inf";
+    std::string fixed = ShortestIn('f', score);
+    std::string scientific = ShortestIn('e', score);
+    return scientific.size() < fixed.size() ? scientific : fixed;
 }
 
 void OnlineLeaderBoard::Awake() {

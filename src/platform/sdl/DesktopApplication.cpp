@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/Log.h"
 
 namespace sdl {
@@ -24,14 +21,7 @@ std::string DesktopApplication::platform() const {
 }
 
 bool DesktopApplication::IsOpenable(const std::string& url) {
-    std::string lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    bool control =
-        std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-    if (control) return false;
-    return lower.starts_with("https://") || lower.starts_with("http://") ||
-           lower.starts_with("mailto:");
+    return eng::IsOpenableUrl(url);
 }
 
 void DesktopApplication::OpenURL(const std::string& url) {

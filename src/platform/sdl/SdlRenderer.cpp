@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/art/DrawOrder.h"
+#include "platform/art/FillOutline.h"
 
 namespace sdl {
 
@@ -25,43 +27,6 @@ eng::Vec2 Turn(eng::Vec2 local, float degreesClockwise) {
     float a = degreesClockwise * kPi / 180;
     float c = std::cos(a), s = std::sin(a);
     return {local.x * c - local.y * s, local.x * s + local.y * c};
-}
-
-// Where a ray from the centre at `angle` (y down) leaves a centred rectangle.
-eng::Vec2 RayToEdge(float angle, float halfW, float halfH) {
-    float dx = std::cos(angle), dy = std::sin(angle);
-    float tx = std::fabs(dx) > 1e-6f ? halfW / std::fabs(dx) : 1e30f;
-    float ty = std::fabs(dy) > 1e-6f ? halfH / std::fabs(dy) : 1e30f;
-    float t = std::min(tx, ty);
-    return {dx * t, dy * t};
-}
-
-// The outline of the filled part, in local pixels about the item's centre (y down): a
-// polygon to be drawn as a fan from its first point.
-std::vector<eng::Vec2> FilledOutline(const eng::DrawItem& item, float itemW, float itemH,
-                                     float halfW, float halfH) {
-    float f = eng::Clamp01(item.fillAmount);
-    if (item.fillMethod == eng::FillMethod::Horizontal) {
-        float right = -itemW / 2 + f * itemW;
-        return {{-halfW, -halfH}, {right, -halfH}, {right, halfH}, {-halfW, halfH}};
-    }
-    if (item.fillMethod == eng::FillMethod::Vertical) {
-        float top = itemH / 2 - f * itemH;
-        return {{-halfW, top}, {halfW, top}, {halfW, halfH}, {-halfW, halfH}};
-    }
-    // Radial: clockwise from the top, through the corners the sweep passes.
-    float start = -kPi / 2, sweep = f * 2 * kPi;
-    std::vector<eng::Vec2> points{{0, 0}, RayToEdge(start, halfW, halfH)};
-    std::vector<float> corners;
-    for (eng::Vec2 c : {eng::Vec2(halfW, -halfH), eng::Vec2(halfW, halfH), eng::Vec2(-halfW, halfH),
-                        eng::Vec2(-halfW, -halfH)}) {
-        float rel = std::fmod(std::atan2(c.y, c.x) - start + 4 * kPi, 2 * kPi);
-        if (rel < sweep) corners.push_back(rel);
-    }
-    std::sort(corners.begin(), corners.end());
-    for (float rel : corners) points.push_back(RayToEdge(start + rel, halfW, halfH));
-    points.push_back(RayToEdge(start + sweep, halfW, halfH));
-    return points;
 }
 
 }  // namespace
@@ -364,11 +329,7 @@ void SdlRenderer::DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area
 
 void SdlRenderer::DrawBackground(const eng::Color& clear, bool whole) {
     FillLetterboxed(renderer_, mapping_, clear, whole);
-    eng::DrawItem backdrop;
-    backdrop.sprite = "backdrop";
-    backdrop.center = {art::CanvasMapping::kCanvasWidth / 2, art::CanvasMapping::kCanvasHeight / 2};
-    backdrop.size = {art::CanvasMapping::kCanvasWidth, art::CanvasMapping::kCanvasHeight};
-    DrawSprite(backdrop);
+    DrawSprite(art::BackdropItem());
 }
 
 SdlRenderer::Placement SdlRenderer::Place(const eng::DrawItem& item) const {
@@ -440,7 +401,8 @@ bool SdlRenderer::DrawStretched(const SpriteCache::Entry& entry, size_t layer, c
 
 void SdlRenderer::DrawFilled(SDL_Texture* texture, const Placement& at, float fullW, float fullH,
                              SDL_Color colour, const eng::DrawItem& item) {
-    std::vector<eng::Vec2> outline = FilledOutline(item, at.width, at.height, fullW / 2, fullH / 2);
+    std::vector<eng::Vec2> outline =
+        art::FilledOutline(item, at.width, at.height, fullW / 2, fullH / 2);
     std::vector<SDL_Vertex> vertices;
     for (eng::Vec2 p : outline) {
         eng::Vec2 screen = at.center + Turn(p, at.angle);

@@ -4,28 +4,17 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/art/FillOutline.h"
 #include "platform/art/SpriteArt.h"
 
 namespace sdl {
 
-namespace {
-constexpr float kStep = 1.03f;  // sizes within 3 % share a texture
-constexpr int kLargest = 4096;
-}  // namespace
-
 int SpriteCache::Bucket(float pixels) {
-    if (pixels <= 24) return std::max(1, static_cast<int>(std::ceil(pixels)));
-    float index = std::round(std::log(pixels) / std::log(kStep));
-    return std::min(kLargest, static_cast<int>(std::lround(std::pow(kStep, index))));
+    return art::SizeBucket(pixels);
 }
 
 const SpriteCache::Entry& SpriteCache::Get(const std::string& name, float width, float height) {
-    int w = Bucket(width), h = Bucket(height);
-    if (int largest = art::LargestWorthPainting(name); largest > 0 && std::max(w, h) > largest) {
-        float shrink = static_cast<float>(largest) / std::max(w, h);
-        w = std::max(1, static_cast<int>(std::lround(w * shrink)));
-        h = std::max(1, static_cast<int>(std::lround(h * shrink)));
-    }
+    auto [w, h] = art::PaintedSize(name, width, height);
     std::string key = name + '|' + std::to_string(w) + 'x' + std::to_string(h);
     auto it = entries_.find(key);
     if (it == entries_.end()) {

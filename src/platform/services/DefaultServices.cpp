@@ -9,13 +9,18 @@ namespace eng::services {
 std::unique_ptr<OnlineServices> OpenDefaultServices(
     const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults,
     Completions& completions, const std::optional<LeaderboardUrl>& leaderboard,
-    const std::function<std::unique_ptr<HttpTransport>()>& transport) {
+    const std::function<std::unique_ptr<HttpTransport>()>& transport,
+    std::unique_ptr<DurableStorage> embedded) {
     std::unique_ptr<OnlineServices> services;
     if (leaderboard && transport) {
         services = std::make_unique<HttpServices>(*leaderboard, transport(), dataDir, completions);
     } else {
         auto local = std::make_unique<LocalServices>(completions);
-        if (!dataDir.empty()) local->Open(dataDir);
+        if (embedded) {
+            local->Open(std::move(embedded));
+        } else if (!dataDir.empty()) {
+            local->Open(dataDir);
+        }
         services = std::move(local);
     }
     if (!faults) return services;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/Completions.h"
+#include "platform/DurableStorage.h"
 #include "platform/services/FaultPlan.h"
 #include "platform/services/HttpTransport.h"
 #include "platform/services/LeaderboardUrl.h"
@@ -16,10 +17,11 @@ namespace eng::services {
 // The services a run of the game uses: the leaderboard server at `leaderboard` over the
 // transport that `transport` makes when an address is given, otherwise the embedded
 // leaderboard kept in `dataDir`; behind the fault plan when one is given. With an empty
-// `dataDir` nothing is kept on disk.
+// `dataDir` nothing is kept on disk; with `embedded`, the embedded leaderboard is kept there.
 std::unique_ptr<OnlineServices> OpenDefaultServices(
     const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults,
     Completions& completions, const std::optional<LeaderboardUrl>& leaderboard = std::nullopt,
-    const std::function<std::unique_ptr<HttpTransport>()>& transport = {});
+    const std::function<std::unique_ptr<HttpTransport>()>& transport = {},
+    std::unique_ptr<DurableStorage> embedded = nullptr);
 
 }  // namespace eng::services

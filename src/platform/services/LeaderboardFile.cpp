@@ -26,7 +26,11 @@ std::optional<LeaderboardData::Board> ParseBoard(const json& board) {
 
 }  // namespace
 
-LeaderboardFile::LeaderboardFile(const fs::path& dir) : file_(dir / kFileName) {}
+LeaderboardFile::LeaderboardFile(const fs::path& dir)
+    : file_(std::make_unique<DurableFile>(dir / kFileName)) {}
+
+LeaderboardFile::LeaderboardFile(std::unique_ptr<DurableStorage> storage)
+    : file_(std::move(storage)) {}
 
 std::optional<LeaderboardData> LeaderboardFile::Parse(const std::string& text) {
     json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -67,15 +71,15 @@ std::string LeaderboardFile::Serialize(const LeaderboardData& data) {
 
 std::string LeaderboardFile::MoveAside(const std::string& why) {
     std::string error;
-    const std::string what = "Leaderboard file " + file_.name() + " " + why;
-    if (auto aside = file_.MoveAside(error))
+    const std::string what = "Leaderboard file " + file_->name() + " " + why;
+    if (auto aside = file_->MoveAside(error))
         return what + "; kept as " + *aside + "; starting empty";
     return what + "; it could not be moved aside (" + error + "); starting empty";
 }
 
 LeaderboardData LeaderboardFile::Load(std::string& warning) {
     warning.clear();
-    DurableStorage::ReadResult read = file_.Read();
+    DurableStorage::ReadResult read = file_->Read();
     switch (read.status) {
         case DurableStorage::Status::Missing:
             return {};
@@ -91,7 +95,7 @@ LeaderboardData LeaderboardFile::Load(std::string& warning) {
 }
 
 bool LeaderboardFile::Save(const LeaderboardData& data, std::string& error) {
-    return file_.Write(Serialize(data), error);
+    return file_->Write(Serialize(data), error);
 }
 
 }  // namespace eng::services

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,7 +30,8 @@ class LeaderboardFile {
     static constexpr const char* kFileName = "leaderboard.json";
 
     explicit LeaderboardFile(const std::filesystem::path& dir);
-    const std::filesystem::path& path() const { return file_.path(); }
+    // Kept elsewhere than in a file (the browser's local storage).
+    explicit LeaderboardFile(std::unique_ptr<DurableStorage> storage);
 
     // Reads the file (none yet: empty data). `warning` receives the text to log when the file
     // had to be moved aside.
@@ -43,7 +45,7 @@ class LeaderboardFile {
   private:
     std::string MoveAside(const std::string& why);
 
-    DurableFile file_;
+    std::unique_ptr<DurableStorage> file_;
 };
 
 }  // namespace eng::services

@@ -46,6 +46,16 @@ void LocalServices::Open(const std::filesystem::path& dir) {
     });
 }
 
+void LocalServices::Open(std::unique_ptr<DurableStorage> storage) {
+    queue_.StartThread();
+    // The job is copyable; the storage goes to the first (and only) run of it.
+    auto handed = std::make_shared<std::unique_ptr<DurableStorage>>(std::move(storage));
+    queue_.Run([this, handed] {
+        file_.emplace(std::move(*handed));
+        loaded_ = false;
+    });
+}
+
 void LocalServices::Work(std::function<void(const Ticket&)> job) {
     // The ticket is taken here, on the main thread, so the results' frame is decided now.
     queue_.Run([ticket = completions_.Begin(), job = std::move(job)] { job(ticket); });

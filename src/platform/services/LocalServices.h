@@ -21,8 +21,10 @@ class LocalServices : public OnlineServices {
     explicit LocalServices(Completions& completions);
     ~LocalServices() override;
 
-    // Keeps the leaderboard in `dir` from now on (the file is read at the first Initialize).
+    // Keeps the leaderboard in `dir` (or another storage) from now on (it is read at the
+    // first Initialize).
     void Open(const std::filesystem::path& dir);
+    void Open(std::unique_ptr<DurableStorage> storage);
 
     void Initialize(const std::string& environment, Done done) override;
     bool IsSignedIn() const override { return main_->signedIn; }

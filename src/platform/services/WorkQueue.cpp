@@ -1,5 +1,7 @@
 #include "platform/services/WorkQueue.h"
 
+#include "platform/Threads.h"
+
 namespace eng::services {
 
 WorkQueue::~WorkQueue() {
@@ -13,6 +15,7 @@ WorkQueue::~WorkQueue() {
 }
 
 void WorkQueue::StartThread() {
+    if (!kBackgroundThreads) return;  // jobs keep running inline
     if (!worker_.joinable()) worker_ = std::thread([this] { Loop(); });
 }
 

@@ -9,8 +9,8 @@
 namespace eng::services {
 
 // Runs jobs one at a time, in the order given, on a background thread once StartThread has
-// been called; before that, at once on the caller's thread (a backend with nothing to read or
-// write). Destruction runs the jobs still queued, then joins the thread.
+// been called; before that, and in a build without threads, at once on the caller's thread.
+// Destruction runs the jobs still queued, then joins the thread.
 class WorkQueue {
   public:
     WorkQueue() = default;

@@ -1,4 +1,4 @@
-#include "platform/sdl/OpenAlAudio.h"
+#include "platform/openal/OpenAlAudio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "platform/Log.h"
 
-namespace sdl {
+namespace openal {
 
 void OpenAlAudio::ContextDestroyer::operator()(ALCcontext* c) const {
     if (alcGetCurrentContext() == c) alcMakeContextCurrent(nullptr);
@@ -182,8 +182,8 @@ bool OpenAlAudio::IsPlaying(eng::VoiceId voice) const {
     return state == AL_PLAYING;
 }
 
-std::unique_ptr<eng::AudioBackend> OpenDesktopAudio(const std::string& device,
-                                                    eng::Completions* completions) {
+std::unique_ptr<eng::AudioBackend> OpenAudio(const std::string& device,
+                                             eng::Completions* completions) {
     if (auto audio = OpenAlAudio::Open(device, completions)) {
         eng::Log::Info("Sound device " + audio->deviceName());
         return audio;
@@ -194,4 +194,4 @@ std::unique_ptr<eng::AudioBackend> OpenDesktopAudio(const std::string& device,
     return std::make_unique<eng::NullAudio>();
 }
 
-}  // namespace sdl
+}  // namespace openal

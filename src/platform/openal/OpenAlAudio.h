@@ -1,6 +1,6 @@
 #pragma once
-#include <al.h>
-#include <alc.h>
+#include <AL/al.h>
+#include <AL/alc.h>
 
 #include <functional>
 #include <map>
@@ -12,7 +12,7 @@
 #include "platform/Audio.h"
 #include "platform/Completions.h"
 
-namespace sdl {
+namespace openal {
 
 // Sound through OpenAL Soft: each voice is a source, each clip an uploaded buffer (uploaded
 // once per clip and kept while the device is open). A clip whose samples are still being
@@ -76,8 +76,8 @@ class OpenAlAudio : public eng::AudioBackend {
     eng::VoiceId nextVoice_ = 1;
 };
 
-// The desktop's sound: OpenAL when a device opens, otherwise (logged) the silent backend.
-std::unique_ptr<eng::AudioBackend> OpenDesktopAudio(const std::string& device = {},
-                                                    eng::Completions* completions = nullptr);
+// The game's sound: OpenAL when a device opens, otherwise (logged) the silent backend.
+std::unique_ptr<eng::AudioBackend> OpenAudio(const std::string& device = {},
+                                             eng::Completions* completions = nullptr);
 
-}  // namespace sdl
+}  // namespace openal

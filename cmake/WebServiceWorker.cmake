@@ -1,0 +1,18 @@
+# Writes DIR/sw.js from TEMPLATE: every other file in DIR goes on its list, and the hash of
+# them all is its version (so a new build replaces the offline copy).
+file(GLOB files RELATIVE ${DIR} ${DIR}/*)
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+set(list "'./'")
+set(hashes "")
+foreach(file ${files})
+    string(APPEND list ", './${file}'")
+    file(SHA256 ${DIR}/${file} hash)
+    string(APPEND hashes "${file}=${hash};")
+endforeach()
+string(SHA256 version "${hashes}")
+string(SUBSTRING ${version} 0 16 version)
+file(READ ${TEMPLATE} text)
+string(REPLACE "@VERSION@" "${version}" text "${text}")
+string(REPLACE "@FILES@" "${list}" text "${text}")
+file(WRITE ${DIR}/sw.js "${text}")

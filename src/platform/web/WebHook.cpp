@@ -1,0 +1,106 @@
+#include "platform/web/WebHook.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/DrawList.h"
+#include "platform/Engine.h"
+#include "platform/Prefs.h"
+#include "platform/web/WebRenderer.h"
+
+namespace web {
+
+namespace {
+
+constexpr std::size_t kKeptFrameTimes = 4096;
+
+}  // namespace
+
+// clang-format off
+EM_JS(void, bp_hook_install, (const void* hook), {
+    globalThis.bpHook = {
+        state(since) {
+            const text = _bp_hook_state(hook, since || 0);
+            const state = JSON.parse(UTF8ToString(text));
+            _free(text);
+            return state;
+        },
+        toPage(x, y) {
+            const m = this.state(1e9).mapping;
+            return [m.x + x * m.scale, m.y + (m.height - y) * m.scale];
+        },
+    };
+});
+EM_JS(void, bp_hook_remove, (), { delete globalThis.bpHook; });
+// clang-format on
+
+// Called by bpHook.state with the hook the page was given; the caller frees the text.
+extern "C" EMSCRIPTEN_KEEPALIVE char* bp_hook_state(const web::WebHook* hook, int since) {
+    std::string state = hook->State(static_cast<std::size_t>(std::max(since, 0)));
+    char* copy = static_cast<char*>(std::malloc(state.size() + 1));
+    std::memcpy(copy, state.c_str(), state.size() + 1);
+    return copy;
+}
+
+WebHook::WebHook(eng::Engine& engine, const WebRenderer& renderer)
+    : engine_(engine), renderer_(renderer) {
+    bp_hook_install(this);
+}
+
+WebHook::~WebHook() {
+    bp_hook_remove();
+}
+
+void WebHook::SetLayout(float cssWidth, float cssHeight) {
+    cssWidth_ = cssWidth;
+    cssHeight_ = cssHeight;
+}
+
+void WebHook::FrameDone(double seconds) {
+    if (frameTimes_.size() >= kKeptFrameTimes) frameTimes_.erase(frameTimes_.begin());
+    frameTimes_.push_back(static_cast<float>(seconds * 1000));
+    ++frames_;
+}
+
+std::string WebHook::State(std::size_t since) const {
+    using nlohmann::json;
+    json log = json::array();
+    const auto& entries = engine_.log().entries();
+    for (std::size_t i = since; i < entries.size(); ++i) {
+        log.push_back(std::string(eng::LevelName(entries[i].level)) + " " + entries[i].text);
+    }
+    json items = json::array();
+    for (const eng::DrawItem& item : engine_.lastDrawList().items) {
+        if (item.objectName.empty()) continue;
+        items.push_back({{"name", item.objectName},
+                         {"text", item.text},
+                         {"sprite", item.sprite},
+                         {"x", item.center.x},
+                         {"y", item.center.y},
+                         {"w", item.size.x},
+                         {"h", item.size.y},
+                         {"a", item.color.a},
+                         {"dimmed", item.dimmed}});
+    }
+    const art::CanvasMapping& m = renderer_.mapping();
+    float cssPerPixel = cssWidth_ / static_cast<float>(m.outputWidth());
+    json state = {{"frames", frames_},
+                  {"logSize", entries.size()},
+                  {"log", log},
+                  {"items", items},
+                  {"prefs", json::parse(engine_.prefs().Serialize(), nullptr, false)},
+                  {"frameTimes", frameTimes_},
+                  {"mapping",
+                   {{"x", m.areaOrigin().x * cssPerPixel},
+                    {"y", m.areaOrigin().y * cssPerPixel},
+                    {"scale", m.pixelsPerUnit() * cssPerPixel},
+                    {"height", art::CanvasMapping::kCanvasHeight}}}};
+    return state.dump();
+}
+
+}  // namespace web

@@ -1,0 +1,155 @@
+#include "platform/web/WebInput.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/Input.h"
+
+namespace web {
+
+namespace {
+constexpr int kMousePointer = 0;
+constexpr int kTouchPointer = 1;
+const char* const kWindow = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+}  // namespace
+
+void WebInput::Install(const char* canvasSelector) {
+    canvas_ = canvasSelector;
+    emscripten_set_mousedown_callback(canvas_, this, true, &OnMouse);
+    // Moves and the release count anywhere in the window, like a captured mouse.
+    emscripten_set_mousemove_callback(kWindow, this, true, &OnMouse);
+    emscripten_set_mouseup_callback(kWindow, this, true, &OnMouse);
+    emscripten_set_touchstart_callback(canvas_, this, true, &OnTouch);
+    emscripten_set_touchmove_callback(canvas_, this, true, &OnTouch);
+    emscripten_set_touchend_callback(canvas_, this, true, &OnTouch);
+    emscripten_set_touchcancel_callback(canvas_, this, true, &OnTouch);
+    emscripten_set_keydown_callback(kWindow, this, true, &OnKey);
+    emscripten_set_visibilitychange_callback(this, true, &OnVisibility);
+}
+
+WebInput::~WebInput() {
+    if (!canvas_) return;
+    emscripten_set_mousedown_callback(canvas_, nullptr, true, nullptr);
+    emscripten_set_mousemove_callback(kWindow, nullptr, true, nullptr);
+    emscripten_set_mouseup_callback(kWindow, nullptr, true, nullptr);
+    emscripten_set_touchstart_callback(canvas_, nullptr, true, nullptr);
+    emscripten_set_touchmove_callback(canvas_, nullptr, true, nullptr);
+    emscripten_set_touchend_callback(canvas_, nullptr, true, nullptr);
+    emscripten_set_touchcancel_callback(canvas_, nullptr, true, nullptr);
+    emscripten_set_keydown_callback(kWindow, nullptr, true, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+}
+
+void WebInput::SetLayout(float cssWidth, float cssHeight, const art::CanvasMapping& mapping) {
+    cssWidth_ = std::max(cssWidth, 1.0f);
+    cssHeight_ = std::max(cssHeight, 1.0f);
+    mapping_ = mapping;
+    // The drag threshold stays the same number of device pixels at any size.
+    engine_.input().set_canvasUnitsPerPixel(mapping.unitsPerPixel());
+}
+
+eng::Vec2 WebInput::PageToCanvas(float x, float y) const {
+    return mapping_.PixelToCanvas(
+        {x * mapping_.outputWidth() / cssWidth_, y * mapping_.outputHeight() / cssHeight_});
+}
+
+EM_BOOL WebInput::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    return static_cast<WebInput*>(self)->Mouse(type, *e);
+}
+
+EM_BOOL WebInput::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    return static_cast<WebInput*>(self)->Touch(type, *e);
+}
+
+EM_BOOL WebInput::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+    return static_cast<WebInput*>(self)->Key(*e);
+}
+
+EM_BOOL WebInput::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    static_cast<WebInput*>(self)->SetHidden(e->hidden);
+    return false;
+}
+
+// The canvas fills the window from its top-left corner, so window coordinates are canvas ones.
+bool WebInput::Mouse(int type, const EmscriptenMouseEvent& e) {
+    eng::Vec2 p = PageToCanvas(static_cast<float>(e.clientX), static_cast<float>(e.clientY));
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        if (e.button != 0 || touchId_ >= 0) return false;
+        mouseDown_ = true;
+        mouseLast_ = p;
+        engine_.input().Press(p, kMousePointer);
+        return true;
+    }
+    if (!mouseDown_) return false;
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        mouseLast_ = p;
+        engine_.input().Move(p, kMousePointer);
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && e.button == 0) {
+        mouseDown_ = false;
+        engine_.input().Release(p, kMousePointer);
+    }
+    return true;
+}
+
+bool WebInput::Touch(int type, const EmscriptenTouchEvent& e) {
+    for (int i = 0; i < e.numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e.touches[i];
+        if (!t.isChanged) continue;
+        eng::Vec2 p = PageToCanvas(static_cast<float>(t.clientX), static_cast<float>(t.clientY));
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (touchId_ >= 0 || mouseDown_) continue;  // one pointer at a time
+            touchId_ = t.identifier;
+            touchLast_ = p;
+            engine_.input().Press(p, kTouchPointer);
+        } else if (t.identifier == touchId_) {
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                touchLast_ = p;
+                engine_.input().Move(p, kTouchPointer);
+            } else {
+                touchId_ = -1;
+                engine_.input().Release(p, kTouchPointer);
+            }
+        }
+    }
+    return true;  // no scrolling, zooming or synthesised mouse events
+}
+
+bool WebInput::Key(const EmscriptenKeyboardEvent& e) {
+    if (!engine_.input().focusedText() || e.ctrlKey || e.metaKey || e.altKey) return false;
+    if (std::strcmp(e.key, "Backspace") == 0) {
+        engine_.input().Backspace();
+        return true;
+    }
+    // A printable key names the one character it types (named keys are longer words).
+    std::string key = e.key;
+    int characters = 0;
+    for (unsigned char c : key) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+    if (characters != 1 || static_cast<unsigned char>(key[0]) < 0x20) return false;
+    engine_.input().TypeText(key);
+    return true;
+}
+
+// A hidden page is a focus loss and a pause, as a minimised window is on the desktop.
+void WebInput::SetHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    if (hidden) {
+        ReleaseAll();
+        engine_.SendApplicationFocus(false);
+        engine_.SendApplicationPause(true);
+    } else {
+        engine_.SendApplicationPause(false);
+        engine_.SendApplicationFocus(true);
+    }
+}
+
+// A gesture cut short ends where it was last seen.
+void WebInput::ReleaseAll() {
+    if (mouseDown_) engine_.input().Release(mouseLast_, kMousePointer);
+    if (touchId_ >= 0) engine_.input().Release(touchLast_, kTouchPointer);
+    mouseDown_ = false;
+    touchId_ = -1;
+}
+
+}  // namespace web

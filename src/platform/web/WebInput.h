@@ -1,0 +1,54 @@
+#pragma once
+#include <emscripten/html5.h>
+
+#include "platform/Engine.h"
+#include "platform/art/CanvasMapping.h"
+
+namespace web {
+
+// Turns the page's events into the engine's input and application events:
+//   left mouse button, one finger -> pointer press / move / release in canvas units (the
+//     mouse is pointer 0, the finger pointer 1; a second finger is ignored while one is down)
+//   keys typed, Backspace          -> the focused text field
+//   page hidden / shown            -> focus lost (pointers released) and pause, and back
+// Handled events are kept from the page, so it never scrolls, zooms or selects while playing.
+class WebInput {
+  public:
+    explicit WebInput(eng::Engine& engine) : engine_(engine) {}
+    ~WebInput();
+    WebInput(const WebInput&) = delete;
+    WebInput& operator=(const WebInput&) = delete;
+
+    void Install(const char* canvasSelector);
+    // The canvas's CSS size, which events count in, and the mapping of its device pixels.
+    void SetLayout(float cssWidth, float cssHeight, const art::CanvasMapping& mapping);
+
+    // A point in CSS pixels from the canvas's top-left corner, on the canvas.
+    eng::Vec2 PageToCanvas(float x, float y) const;
+    bool hidden() const { return hidden_; }
+
+  private:
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
+    static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self);
+    static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+
+    bool Mouse(int type, const EmscriptenMouseEvent& e);
+    bool Touch(int type, const EmscriptenTouchEvent& e);
+    bool Key(const EmscriptenKeyboardEvent& e);
+    void SetHidden(bool hidden);
+    void ReleaseAll();
+
+    eng::Engine& engine_;
+    const char* canvas_ = nullptr;
+    art::CanvasMapping mapping_;
+    float cssWidth_ = art::CanvasMapping::kCanvasWidth;
+    float cssHeight_ = art::CanvasMapping::kCanvasHeight;
+    bool mouseDown_ = false;
+    eng::Vec2 mouseLast_;
+    long touchId_ = -1;  // the finger that drives the pointer, or -1
+    eng::Vec2 touchLast_;
+    bool hidden_ = false;
+};
+
+}  // namespace web

@@ -1,0 +1,146 @@
+#include "platform/web/WebRunner.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/Audio.h"
+#include "platform/DrawList.h"
+#include "platform/Engine.h"
+#include "platform/Haptics.h"
+#include "platform/Prefs.h"
+#include "platform/openal/OpenAlAudio.h"
+#include "platform/web/WebApplication.h"
+#include "platform/web/WebHook.h"
+#include "platform/web/WebInput.h"
+#include "platform/web/WebRenderer.h"
+
+// clang-format off
+EM_JS(char*, bp_address_query, (), {
+    const query = window.location.search || "";
+    const size = lengthBytesUTF8(query) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(query, copy, size);
+    return copy;
+});
+EM_JS(void, bp_canvas_setup, (const char* selector), {
+    bpCanvas.setup(UTF8ToString(selector));
+});
+// Writes the canvas's size in device pixels and in CSS pixels.
+EM_JS(void, bp_canvas_layout, (int* pixels, float* css), {
+    const [w, h, cssW, cssH] = bpCanvas.layout();
+    HEAP32[pixels >> 2] = w;
+    HEAP32[(pixels >> 2) + 1] = h;
+    HEAPF32[css >> 2] = cssW;
+    HEAPF32[(css >> 2) + 1] = cssH;
+});
+// For the time to the first frame (the benchmark reads it from the page's timeline).
+EM_JS(void, bp_mark_first_frame, (), { performance.mark("bp-first-frame"); });
+// clang-format on
+
+namespace web {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr double kLongestStep = 0.1;  // a stalled tab is not replayed
+
+// What runs in the page: lives from the start until the frames run out (or for good).
+class BrowserSession {
+  public:
+    explicit BrowserSession(const BrowserSettings& settings)
+        : settings_(settings), input_(*engine_), hook_(*engine_, renderer_) {}
+
+    eng::Engine& engine() { return *engine_; }
+
+    void Install() {
+        bp_canvas_setup(kCanvas);
+        engine_->SetRenderer(&renderer_);
+        engine_->SetAudio(openal::OpenAudio({}, &engine_->completions()));
+        engine_->SetApplication(std::make_unique<WebApplication>(settings_.identifier));
+        input_.Install(kCanvas);
+        emscripten_set_beforeunload_callback(this, &OnUnload);
+        UpdateLayout();
+    }
+
+    // One frame; false once the frames have run out.
+    bool Frame() {
+        double now = emscripten_get_now() / 1000;
+        double step = last_ < 0 ? 1.0 / 60 : std::clamp(now - last_, 0.0, kLongestStep);
+        last_ = now;
+        UpdateLayout();
+        engine_->Step(static_cast<float>(step));
+        hook_.FrameDone(emscripten_get_now() / 1000 - now);
+        if (frame_ == 0) bp_mark_first_frame();
+        ++frame_;
+        return !(settings_.frames && frame_ >= *settings_.frames) && !engine_->quitRequested();
+    }
+
+    void Stop() {
+        engine_->Quit();
+        engine_->SetRenderer(nullptr);
+        eng::Log::Info("Browser run ended after " + std::to_string(frame_) + " frames");
+    }
+
+  private:
+    static const char* OnUnload(int, const void*, void* self) {
+        // A closed tab keeps what was played: the store is written before the page goes.
+        static_cast<BrowserSession*>(self)->engine_->prefs().Save();
+        return nullptr;
+    }
+
+    void UpdateLayout() {
+        int pixels[2] = {0, 0};
+        float css[2] = {0, 0};
+        bp_canvas_layout(pixels, css);
+        if (pixels[0] == layout_[0] && pixels[1] == layout_[1] && css[0] == css_[0] &&
+            css[1] == css_[1]) {
+            return;
+        }
+        std::copy(pixels, pixels + 2, layout_);
+        std::copy(css, css + 2, css_);
+        renderer_.SetOutputSize(pixels[0], pixels[1]);
+        input_.SetLayout(css[0], css[1], renderer_.mapping());
+        hook_.SetLayout(css[0], css[1]);
+    }
+
+    BrowserSettings settings_;
+    std::unique_ptr<eng::Engine> engine_ = std::make_unique<eng::Engine>();
+    WebRenderer renderer_;
+    WebInput input_;
+    WebHook hook_;
+    double last_ = -1;
+    long long frame_ = 0;
+    int layout_[2] = {0, 0};
+    float css_[2] = {0, 0};
+};
+
+void RunFrame(void* session) {
+    auto* s = static_cast<BrowserSession*>(session);
+    if (s->Frame()) return;
+    emscripten_cancel_main_loop();
+    std::unique_ptr<BrowserSession> ended(s);  // the loop's ownership comes back, to end it
+    ended->Stop();
+}
+
+}  // namespace
+
+std::string AddressQuery() {
+    std::unique_ptr<char, decltype(&std::free)> query(bp_address_query(), &std::free);
+    return query ? query.get() : "";
+}
+
+bool StartBrowser(const BrowserSettings& settings, const EngineSetUp& setUp,
+                  const SceneBuilder& buildScene) {
+    auto session = std::make_unique<BrowserSession>(settings);
+    if (setUp && !setUp(session->engine())) return false;
+    session->Install();
+    if (buildScene) buildScene(session->engine());
+    // The browser's frame loop owns the session from here on (RunFrame ends it).
+    emscripten_set_main_loop_arg(&RunFrame, session.release(), 0, false);
+    return true;
+}
+
+}  // namespace web

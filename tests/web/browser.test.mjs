@@ -1,0 +1,174 @@
+// The page in Debian's Chromium: the start screen, a round dragged with a finger and with the
+// mouse, the round surviving a reload, the page loading and playing offline, the stored score
+// (decrypted here with Node's own AES) matching the score shown, a screenshot at 9:16, and the
+// store page opening in a new tab. The game is read through the page's hook, not its pixels.
+import assert from 'node:assert/strict';
+import { createDecipheriv } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { Game, describePng, kRoot, newContext, startBrowser } from './page.mjs';
+
+const kScoreKey = JSON.parse(readFileSync(resolve(kRoot, 'build/web-obj/score-key.json'), 'utf8'));
+
+function decryptScore(base64) {
+  const decipher = createDecipheriv('aes-128-cbc', Buffer.from(kScoreKey.key, 'hex'),
+    Buffer.from(kScoreKey.iv, 'hex'));
+  return Number(Buffer.concat([decipher.update(base64, 'base64'), decipher.final()]).toString());
+}
+
+async function storedPrefs(game) {
+  const text = await game.page.evaluate(() => localStorage.getItem('blockpuzzle/prefs.json'));
+  assert.ok(text, 'the preferences are in localStorage');
+  return JSON.parse(text);
+}
+
+// Presses play once it unlocks, closes the interstitial that may open the round (it may come
+// a moment after the deal), and waits for the tray's pieces with nothing over them.
+async function startRound(game, press) {
+  await game.waitFor(async () => (await game.items('PlayButton')).some((i) => !i.dimmed), 'play');
+  await press((await game.items('PlayButton'))[0]);
+  const end = Date.now() + 25000;
+  let clearSince = null;
+  for (;;) {
+    if (Date.now() > end) {
+      const st = await game.state();
+      assert.fail(`the round starts: ${[...new Set(st.items.map((i) => i.name))].join(',')}; log: ${(await game.log()).slice(-8).join(' / ')}`);
+    }
+    const adShown = (await game.items('HouseAd')).some((i) => i.a > 0);
+    const close = (await game.items('Close')).filter((i) => !i.dimmed && i.a > 0.9).pop();  // the topmost
+    if (adShown && close) await press(close);  // a dimmed Close still counts down
+    const ready = !adShown && (await trayPieces(game)).length > 0;
+    clearSince = ready ? clearSince ?? Date.now() : null;
+    if (clearSince && Date.now() - clearSince > 1500) return;
+    await game.page.waitForTimeout(100);
+  }
+}
+
+async function trayPieces(game) {
+  return (await game.state()).items.filter((i) => /^Shap \d+$/.test(i.name))
+    .sort((p, q) => p.x - q.x);
+}
+
+async function shownScore(game) {
+  // The HUD counts up to the score a point a frame: read it once it stands still.
+  let last = null;
+  for (;;) {
+    const now = await game.text('Score');
+    if (now === last) return Number(now);
+    last = now;
+    await game.page.waitForTimeout(300);
+  }
+}
+
+// Drags tray pieces onto free places until one is placed (the score rises).
+async function placeAPiece(game, drag) {
+  const cells = await game.items('cell');
+  assert.equal(cells.length, 64, "the board's 8 x 8 cells are drawn");
+  const xs = cells.map((c) => c.x);
+  const ys = cells.map((c) => c.y);
+  const board = {
+    x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2,
+    w: Math.max(...xs) - Math.min(...xs) + cells[0].w, h: Math.max(...ys) - Math.min(...ys) + cells[0].h,
+  };
+  const before = await shownScore(game);
+  const targets = [[0, -0.25], [-0.25, 0.2], [0.25, 0.2], [0, 0.3], [-0.3, -0.3], [0.3, -0.3],
+    [-0.3, 0], [0.3, 0], [0, 0], [-0.3, 0.35], [0.3, 0.35], [0, -0.38]];
+  for (const [dx, dy] of targets) {
+    for (const piece of await trayPieces(game)) {
+      await drag(piece, { x: board.x + dx * board.w, y: board.y + dy * board.h });
+      await game.page.waitForTimeout(400);
+      if (await shownScore(game) > before) return;
+    }
+  }
+  assert.fail(`no drag placed a piece; the log ends: ${(await game.log()).slice(-8).join(' / ')}`);
+}
+
+describe('the page in Chromium', { timeout: 240000 }, () => {
+  let session;
+  before(async () => { session = await startBrowser(); });
+  after(async () => { await session?.close(); });
+
+  test('a phone plays a round by touch and the mouse, keeps it over a reload and offline', async () => {
+    const context = await newContext(session.browser, { touch: true });
+    const game = new Game(await context.newPage());
+    await game.open(session.url + '?seed=7');
+    assert.equal(await game.text('Title'), 'BLOCK PUZZLE', 'the start screen');
+    await startRound(game, (item) => game.tap(item));
+
+    await placeAPiece(game, (from, to) => game.touchDrag(from, to));
+    const afterTouch = await shownScore(game);
+    await placeAPiece(game, (from, to) => game.mouseDrag(from, to));
+    const score = await shownScore(game);
+    assert.ok(score > afterTouch, `the mouse's piece scores too (${afterTouch} -> ${score})`);
+
+    // Hiding the page is a focus loss: the game saves at once, as a window losing focus does
+    // (what is stored is what the game holds, with no write delay to wait for).
+    await game.page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const [stored, held] = [await storedPrefs(game), (await game.state()).prefs];
+    assert.deepEqual(stored, held, 'the store is written when the page is hidden');
+    await game.page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { value: false, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    assert.equal(decryptScore(stored.Score.text), score, 'the stored score is the one shown');
+    const board = stored.BoardState.text;
+    assert.match(board, /1/, 'the board is stored');
+
+    const shot = describePng(await game.page.screenshot());
+    assert.equal(shot.width * 16, shot.height * 9, `9:16 (${shot.width} x ${shot.height})`);
+    assert.ok(shot.colours > 200, `real content (${shot.colours} colours)`);
+
+    await game.page.reload();
+    await game.waitFor(() => game.state().then((s) => s.frames > 5), 'the reloaded page');
+    await startRound(game, (item) => game.tap(item));
+    assert.equal(await shownScore(game), score, 'the score comes back');
+    assert.equal((await storedPrefs(game)).BoardState.text, board, 'the board comes back');
+
+    await game.page.evaluate(() => navigator.serviceWorker.ready);
+    await game.waitFor(() => game.page.evaluate(() => !!navigator.serviceWorker.controller),
+      'the service worker');
+    await context.setOffline(true);
+    await game.page.reload();
+    await game.waitFor(() => game.state().then((s) => s.frames > 5), 'the page offline');
+    await startRound(game, (item) => game.tap(item));
+    await placeAPiece(game, (from, to) => game.touchDrag(from, to));
+    assert.deepEqual(game.errors, []);
+    await context.close();
+  });
+
+  test('the rating prompt opens the store page in a new tab', async () => {
+    const context = await newContext(session.browser, { touch: false });
+    // Never out to the store's host: the new tab gets a stand-in answer.
+    await context.route(/^https:\/\//, (route) => route.fulfill({ body: 'store page' }));
+    const game = new Game(await context.newPage());
+    // Two points short of level 2's end on the embedded leaderboard: the next piece ends it.
+    await game.page.goto(session.url + 'DejaVu-LICENSE.txt');
+    await game.page.evaluate(() => localStorage.setItem('blockpuzzle/leaderboard.json', JSON.stringify({
+      version: 1, playerId: 'player-00000000000000aa',
+      environments: { production: { scores: { 'player-00000000000000aa': 6498 } } },
+    })));
+    await game.open(session.url);
+    await startRound(game, (item) => game.click(item));
+    await placeAPiece(game, (from, to) => game.mouseDrag(from, to));
+    const card = await game.waitForItem('Congrats', 20000).catch(() => null);
+    assert.ok(card, `the level ends; the log ends: ${(await game.log()).slice(-12).join(' / ')}`);
+    const closeCongrats = (await game.items('Close')).filter((i) => !i.dimmed).pop();
+    await game.click(closeCongrats);
+    const rate = await game.waitForItem('Rate', 10000);
+    const opened = context.waitForEvent('page');
+    await game.click(rate);
+    const store = await opened;
+    await store.waitForURL(/\/store\/apps\/details\?id=com\.blockpuzzle\.game$/);
+    assert.equal(await store.evaluate(() => window.opener), null, 'no way back to the game');
+    assert.ok((await game.log()).some((line) => line.startsWith('info OpenURL https://')));
+    assert.deepEqual(game.errors, []);
+    await context.close();
+  });
+});
