@@ -136,10 +136,6 @@ test-web-browser: web-checked
 bench-web: web build
 	@node bench/web_bench.mjs
 
-# Frame times of the real scene on the optimised build.
-bench: build
-	SDL_VIDEODRIVER=dummy ./build/frame_bench $(ARGS)
-
 format:
 	@find src tests tools leaderboard -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
