@@ -41,7 +41,22 @@ class Behaviour : public Tracked {
   public:
     // What the drawing makes of a behaviour, set by the built-in kinds that it draws or
     // that shape the drawing, so a frame finds them without casting.
-    enum class DrawRole : std::uint8_t { None, Image, Label, Slider, TextInput, Button, Group };
+    // Graphic: another kind of Graphic, which takes rays but draws nothing of its own.
+    enum class DrawRole : std::uint8_t {
+        None,
+        Graphic,
+        Image,
+        Label,
+        Slider,
+        TextInput,
+        Button,
+        Group
+    };
+    bool isGraphic() const {
+        return drawRole_ == DrawRole::Graphic || drawRole_ == DrawRole::Image ||
+               drawRole_ == DrawRole::Label || drawRole_ == DrawRole::Slider ||
+               drawRole_ == DrawRole::TextInput;
+    }
 
     ~Behaviour() override;
     DrawRole drawRole() const { return drawRole_; }

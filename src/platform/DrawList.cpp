@@ -193,15 +193,6 @@ void AddTextInput(Writer& w, const Placement& p, const TextInput& input, float a
            input.fontSize * p.scaleY, TextAlign::Center, false, name);
 }
 
-// The first live behaviour in a role, as the object's GetBehaviour would find it.
-template <class T>
-const T* First(const Object& o, Behaviour::DrawRole role) {
-    for (const auto& b : o.behaviours()) {
-        if (b->IsAlive() && b->drawRole() == role) return static_cast<const T*>(b.get());
-    }
-    return nullptr;
-}
-
 void AddGraphics(const Object& o, const WorldFrame& frame, float alpha, Writer& w) {
     using Role = Behaviour::DrawRole;
     const Button* button = nullptr;
@@ -247,7 +238,7 @@ void AddGraphics(const Object& o, const WorldFrame& frame, float alpha, Writer& 
 
 void Walk(const Object& o, const WorldFrame* parent, float alpha, Writer& w) {
     if (!o.activeSelf() || o.destroyed()) return;
-    if (auto* group = First<DisplayGroup>(o, Behaviour::DrawRole::Group)) alpha *= group->alpha;
+    if (const DisplayGroup* group = DisplayGroup::Of(o)) alpha *= group->alpha;
     if (alpha <= 0.001f) return;
     const WorldFrame frame = FrameOf(o, parent);
     AddGraphics(o, frame, alpha, w);

@@ -118,8 +118,9 @@ std::vector<Object*> Engine::roots() const {
 }
 
 namespace {
+// Reached from a root through active parents only, an object is active if it is itself.
 Object* FindIn(Object& o, const std::string& name) {
-    if (!o.activeInHierarchy()) return nullptr;
+    if (!o.activeSelf() || o.destroyed()) return nullptr;
     if (o.name() == name) return &o;
     for (int i = 0; i < o.childCount(); ++i) {
         if (Object* hit = FindIn(*o.child(i), name)) return hit;
@@ -293,7 +294,7 @@ void Engine::KillTree(Object& o) {
         }
     }
     o.EndLife();
-    ++hierarchyEpoch_;
+    o.ForgetActive();
 }
 
 void Engine::DestroyImmediate(Object& object) {

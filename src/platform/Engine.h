@@ -192,7 +192,6 @@ class Engine {
     std::vector<Ref<Behaviour>> pendingStarts_;  // queued since the last run
     std::vector<Ref<Behaviour>> waitingStarts_;  // queued, but inactive when last tried
     bool startsMayWake_ = false;                 // something was activated since then
-    std::uint64_t hierarchyEpoch_ = 1;           // see Object::activeInHierarchy
     std::vector<DelayedCall> delayedCalls_;
     std::vector<Command> commands_;
     Completions completions_;  // before the facilities whose background work it carries

@@ -22,7 +22,7 @@ namespace {
 bool TakesRays(const Object& o) {
     for (const auto& b : o.behaviours()) {
         if (!b->IsAlive() || !b->isActiveAndEnabled()) continue;
-        if (auto* g = dynamic_cast<const Graphic*>(b.get()); g && g->raycastTarget) return true;
+        if (b->isGraphic() && static_cast<const Graphic&>(*b).raycastTarget) return true;
     }
     return false;
 }
@@ -35,7 +35,7 @@ bool Contains(const Object& o, Vec2 canvasPoint) {
 // Walks the tree in drawing order; the last hit is the topmost.
 void RaycastIn(Object& o, Vec2 p, Object*& hit) {
     if (!o.activeSelf() || o.destroyed()) return;
-    if (auto* group = o.GetBehaviour<DisplayGroup>(); group && !group->blocksRaycasts) return;
+    if (const DisplayGroup* group = DisplayGroup::Of(o); group && !group->blocksRaycasts) return;
     if (TakesRays(o) && Contains(o, p)) hit = &o;
     for (int i = 0; i < o.childCount(); ++i) RaycastIn(*o.child(i), p, hit);
 }

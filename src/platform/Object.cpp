@@ -74,7 +74,7 @@ void Object::SetParent(Object* newParent, bool keepWorldPosition) {
     auto& to = newParent ? newParent->children_ : engine_->roots_;
     to.push_back(std::move(owned));
     parent_ = newParent;
-    ++engine_->hierarchyEpoch_;
+    ForgetActive();
 
     if (keepWorldPosition) {
         Quat parentRot = parent_ ? parent_->rotation() : Quat::Identity();
@@ -91,19 +91,25 @@ void Object::SetParent(Object* newParent, bool keepWorldPosition) {
 }
 
 bool Object::activeInHierarchy() const {
-    const std::uint64_t epoch = engine_->hierarchyEpoch_;
-    if (activeEpoch_ != epoch) {
-        activeCached_ = activeSelf_ && IsAlive() && (!parent_ || parent_->activeInHierarchy());
-        activeEpoch_ = epoch;
+    if (active_ == Known::No) {
+        const bool active = activeSelf_ && IsAlive() && (!parent_ || parent_->activeInHierarchy());
+        active_ = active ? Known::Active : Known::Inactive;
     }
-    return activeCached_;
+    return active_ == Known::Active;
+}
+
+// Finding an object's flag finds its parents' too: below one not known, none is known.
+void Object::ForgetActive() {
+    if (active_ == Known::No) return;
+    active_ = Known::No;
+    for (const auto& c : children_) c->ForgetActive();
 }
 
 void Object::SetActive(bool active) {
     if (active == activeSelf_) return;
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     activeSelf_ = active;
-    ++engine_->hierarchyEpoch_;
+    ForgetActive();
     if (!parentActive || destroyed()) return;
     if (active) {
         engine_->HierarchyActivated(*this);

@@ -118,10 +118,11 @@ class Object : public Tracked {
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool activeSelf_ = true;
-    // activeInHierarchy as of the engine's hierarchy epoch (which every activation,
-    // reparenting or destruction advances): asked every frame for every behaviour.
-    mutable std::uint64_t activeEpoch_ = 0;
-    mutable bool activeCached_ = false;
+    // activeInHierarchy, asked every frame for every behaviour, is kept once found; an
+    // activation, reparenting or destruction forgets it in the subtree it changes.
+    enum class Known : std::uint8_t { No, Active, Inactive };
+    mutable Known active_ = Known::No;
+    void ForgetActive();
 
     Vec2 anchoredPosition_{};
     float z_ = 0;

@@ -40,6 +40,15 @@ void TextInput::OnPointerDown(const PointerEvent&) {
     engine().input().Focus(this);
 }
 
+const DisplayGroup* DisplayGroup::Of(const Object& o) {
+    for (const auto& b : o.behaviours()) {
+        if (b->IsAlive() && b->drawRole() == DrawRole::Group) {
+            return static_cast<const DisplayGroup*>(b.get());
+        }
+    }
+    return nullptr;
+}
+
 bool Animator::GetBool(const std::string& name) const {
     auto it = params_.find(name);
     return it != params_.end() && it->second;

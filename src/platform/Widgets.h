@@ -15,7 +15,7 @@ class Graphic : public Behaviour {
     Color color{1, 1, 1, 1};
     bool raycastTarget = false;  // takes pointer rays (see PointerInput)
 
-    Graphic() = default;
+    Graphic() : Behaviour(DrawRole::Graphic) {}
 
   protected:
     explicit Graphic(DrawRole role) : Behaviour(role) {}
@@ -114,6 +114,8 @@ class TextInput : public Graphic {
 class DisplayGroup : public Behaviour {
   public:
     DisplayGroup() : Behaviour(DrawRole::Group) {}
+    // An object's first live group, as GetBehaviour finds it, without casting.
+    static const DisplayGroup* Of(const Object& o);
     float alpha = 1.0f;
     bool blocksRaycasts = true;
 };
