@@ -1,5 +1,9 @@
 #include "game_fixture.h"
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "platform/Haptics.h"
 
 namespace {
@@ -113,6 +117,39 @@ TEST_F(Round, ThreeDropsDealThreeNewPieces) {
     EXPECT_EQ(OccupiedCells(), 3);
     EXPECT_TRUE(tray().shap1 && tray().shap2 && tray().shap3) << "a new deal after the third drop";
     EXPECT_EQ(engine.FindAll<GShap>().size(), 3u);
+}
+
+// The "+N" of a clearing drop appears by the dropped piece, and whole on screen even when the
+// piece went to the board's left or right edge.
+TEST_F(Round, ThePointsOfADropAtTheEdgeShowWholeInsideTheCanvas) {
+    const std::string empty(8, '.');
+    // Each drop below completes one of these rows.
+    SetBoard({".#######", empty, empty, empty, empty, empty, empty, "#######."});
+    StartRound();
+    const eng::Object& canvas = *engine.roots().front();
+    const eng::Rect area = canvas.rect();
+    for (eng::Vec2Int cell : {eng::Vec2Int{7, 0}, eng::Vec2Int{0, 7}}) {
+        SCOPED_TRACE(std::to_string(cell.x) + "," + std::to_string(cell.y));
+        GShap* unit = PutInTray(0, kUnit);
+        engine.StepFrames(2);
+        player->Drop(*unit, cell);
+        app::PlayOut(engine, *player);
+        eng::Object* plus = nullptr;
+        for (eng::Object* o : ui().inGamePanel()->children()) {
+            if (o->name() == "scoreCombo") plus = o;
+        }
+        ASSERT_TRUE(plus) << "a line was cleared";
+        EXPECT_EQ(plus->GetBehaviourInChildren<eng::Label>()->text, "+11");
+        const eng::Vec2 half = plus->size() / 2;
+        const eng::Vec3 at = canvas.InverseTransformPoint(plus->position());
+        EXPECT_GE(at.x - half.x, area.x - 0.5f);
+        EXPECT_LE(at.x + half.x, area.x + area.width + 0.5f);
+        EXPECT_GE(at.y - half.y, area.y - 0.5f);
+        EXPECT_LE(at.y + half.y, area.y + area.height + 0.5f);
+        const eng::Vec3 piece = canvas.InverseTransformPoint(GShap::gShapOnDragPosition);
+        EXPECT_LE(std::abs(at.x - piece.x), half.x) << "over where the piece went";
+        engine.StepSeconds(1.6);  // the label has gone
+    }
 }
 
 TEST_F(Round, ParkingTheLastTrayPieceDealsAgainAndKeepsIt) {

@@ -205,21 +205,9 @@ void GShap::FollowPointer(eng::Vec2 screenPoint) {
     eng::Object& area = board().rectBlock();
     ClampPosInRect(area, screenPoint, localPoint, clampPos);
     eng::Vec2 p = localPoint + offsetPosition;
-    _position = InsideCanvas(area.TransformPoint({p.x, p.y, 0}).xy());
-}
-
-eng::Vec2 GShap::InsideCanvas(eng::Vec2 world) const {
-    const eng::Object* canvas = &gameObject();
-    while (canvas->parent()) canvas = canvas->parent();
-    eng::Vec3 local = canvas->InverseTransformPoint({world.x, world.y, 0});
-    eng::Rect r = canvas->rect();
-    eng::Vec2 half = blocksize / 2;  // dragged at full size
-    auto keep = [](float v, float low, float high) {
-        return low > high ? (low + high) / 2 : std::clamp(v, low, high);
-    };
-    local.x = keep(local.x, r.x + half.x, r.x + r.width - half.x);
-    local.y = keep(local.y, r.y + half.y, r.y + r.height - half.y);
-    return canvas->TransformPoint(local).xy();
+    // Dragged at full size: blocksize is what it covers.
+    _position = RectUtility::KeepInsideCanvas(gameObject(), area.TransformPoint({p.x, p.y, 0}).xy(),
+                                              blocksize / 2);
 }
 
 void GShap::OnDrag(const eng::PointerEvent& e) {

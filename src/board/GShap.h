@@ -81,7 +81,6 @@ class GShap : public GBlock {
     static GShapCreator* creator();
     void ResizeBlock();
     void PlaceRotationArrows();
-    eng::Vec2 InsideCanvas(eng::Vec2 world) const;
     void FollowPointer(eng::Vec2 screenPoint);
     bool WouldPark(eng::Vec2 screenPoint) const;
     bool WouldDrop(eng::Vec2 screenPoint, eng::Vec2Int& at) const;

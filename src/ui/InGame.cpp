@@ -10,6 +10,7 @@
 #include "ads/ADManager.h"
 #include "board/GMatrix.h"
 #include "board/GShap.h"
+#include "board/RectUtility.h"
 #include "platform/Prefs.h"
 #include "state/GameManager.h"
 #include "ui/AudioManager.h"
@@ -310,7 +311,10 @@ void InGame::LateUpdate() {
         }
         const std::int64_t total = std::int64_t{bonus} * points;
         if (eng::Object* o = FloatingLabel(scoreCombo, "+" + std::to_string(total))) {
-            o->set_position(GShap::gShapOnDragPosition);
+            // Where the piece went, yet whole on screen after a drop at the board's edge.
+            eng::Vec2 at =
+                RectUtility::KeepInsideCanvas(*o, GShap::gShapOnDragPosition.xy(), o->size() / 2);
+            o->set_position({at.x, at.y, 0});
         }
         const int extra = std::clamp(bonus - 2, 0, kMaxExtraRotations);
         if (extra != 0) {
