@@ -34,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"EmptySeed", {"--seed", ""}, "--seed needs a value, not an empty text"},
         BadLine{
             "SeedPast64Bits", {"--seed", "18446744073709551616"}, "--seed needs a whole number"},
+        BadLine{"NegativeMoveCount",
+                {"--autoplay-moves", "-1"},
+                "--autoplay-moves needs a whole number"},
         BadLine{"LeadingSpace", {"--frames", " 5"}, "--frames needs a whole number"},
         BadLine{
             "ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--screenshot needs --frames N"},
@@ -116,6 +119,14 @@ TEST(CommandLine, EveryOptionReachesItsField) {
     EXPECT_TRUE(o.servicesFault.has_value());
     ASSERT_TRUE(o.leaderboard.has_value());
     EXPECT_EQ(o.leaderboard->base, "http://127.0.0.1:8080");
+}
+
+TEST(CommandLine, AMoveCountForTheBuiltInPlayerTurnsItOn) {
+    app::ParseResult r = app::ParseOptions({"--autoplay-moves", "0"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.autoplay);
+    EXPECT_EQ(r.options.autoplayMoves, 0);
+    EXPECT_FALSE(app::ParseOptions({"--autoplay"}).options.autoplayMoves) << "no end by default";
 }
 
 TEST(CommandLine, NoOptionsMeansAWindowedGameWithDefaults) {

@@ -177,8 +177,10 @@ void AutoPlayer::Update() {
 }
 
 void AutoPlayer::PlayRound() {
+    if (movesLeft && *movesLeft <= 0) return;
     if (auto move = BestMove(); move && move->piece) {
         player_->Drop(*move->piece, move->cell);
+        CountMove();
         return;
     }
     GMatrix* board = GMatrix::matrix();
@@ -187,9 +189,14 @@ void AutoPlayer::PlayRound() {
     for (GShap* piece : engine().FindAll<GShap>()) {
         if (!piece->gameObject().IsChildOf(slot->gameObject())) {
             player_->Park(*piece);
+            CountMove();
             return;
         }
     }
+}
+
+void AutoPlayer::CountMove() {
+    if (movesLeft) --*movesLeft;
 }
 
 }  // namespace app

@@ -25,6 +25,9 @@ class AutoPlayer : public eng::Behaviour {
     static std::optional<Move> BestMove();
 
     int thinkFrames = 20;  // pause between moves, so a run looks like play
+    // Drops and parkings still to make (none: no end); at 0 the player only presses play
+    // and answers panels, so a script can leave a round at a chosen point.
+    std::optional<long long> movesLeft;
 
   protected:
     void Start() override;
@@ -36,6 +39,7 @@ class AutoPlayer : public eng::Behaviour {
     bool CloseAds();
     bool TakeReward();
     void PlayRound();
+    void CountMove();
 
     Player* player_ = nullptr;
     int wait_ = 0;

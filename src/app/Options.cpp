@@ -59,6 +59,7 @@ std::string SetNumber(const std::string& name, const std::string& v, std::option
 std::optional<std::string> SetValued(const std::string& name, const std::string& v, Options& o) {
     if (name == "--frames") return SetNumber(name, v, o.frames);
     if (name == "--seed") return SetNumber(name, v, o.seed);
+    if (name == "--autoplay-moves") return SetNumber(name, v, o.autoplayMoves);
     std::string why;
     if (name == "--data-dir") {
         o.dataDir = v;
@@ -93,6 +94,8 @@ std::string Usage() {
            "  --showcase        show every sprite over the scene\n"
            "  --debug           turn on the game's debugging aids\n"
            "  --autoplay        let the built-in player play, round after round\n"
+           "  --autoplay-moves N  the same, but it stops after N drops or parkings (it still\n"
+           "                    presses play and answers panels)\n"
            "  --ads-fault LIST  make house ads fail, a comma-separated list of OP:NETWORKS: OP\n"
            "                    init, load or show; NETWORKS one or more of A, B, C\n"
            "                    (e.g. init:B,load:AC)\n"
@@ -126,6 +129,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             ++i;
         }
     }
+    if (o.autoplayMoves) o.autoplay = true;
     if (r.error.empty() && !o.screenshot.empty() && !o.frames) {
         r.error = "--screenshot needs --frames N (the frame to capture)";
     }

@@ -22,6 +22,7 @@ struct Options {
     bool showcase = false;   // show every sprite over the scene (desktop build)
     bool debug = false;
     bool autoplay = false;
+    std::optional<long long> autoplayMoves;  // with autoplay: stop placing after this many moves
     eng::ads::HouseAdSettings houseAds;  // with the failures of --ads-fault "init:B,load:A,show:C"
     std::optional<eng::services::FaultPlan> servicesFault;     // services calls made to fail
     std::optional<eng::services::LeaderboardUrl> leaderboard;  // none: the embedded one

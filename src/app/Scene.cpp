@@ -49,7 +49,10 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     debugLayer.SetSize({style::kCanvasWidth, style::kCanvasHeight});
     debugLayer.set_localPosition({0, 0, 0});
     BuildDebugPanel(debugLayer, *refs.ui, options);
-    if (options.autoplay) engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>();
+    if (options.autoplay) {
+        engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>().movesLeft =
+            options.autoplayMoves;
+    }
     engine.EndConstruction();
 }
 

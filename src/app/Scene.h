@@ -15,7 +15,8 @@ namespace app {
 
 struct SceneOptions {
     bool debug = false;
-    bool autoplay = false;  // the built-in player plays
+    bool autoplay = false;                   // the built-in player plays
+    std::optional<long long> autoplayMoves;  // and stops moving after this many moves
     // Recordings by sound name ("Background", "lineWin", "setUnit"); missing ones stay silent.
     std::map<std::string, std::shared_ptr<const eng::AudioClip>> clips;
     // The house ads that serve the three ad networks; none: the scene has no ad networks.

@@ -30,6 +30,7 @@ app::SceneOptions SceneOptionsFrom(const app::Options& options) {
     app::SceneOptions scene;
     scene.debug = options.debug;
     scene.autoplay = options.autoplay;
+    scene.autoplayMoves = options.autoplayMoves;
     scene.ads = options.houseAds;
     for (const auto& clip : eng::GameClips()) scene.clips[clip->name] = clip;
     return scene;
