@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -149,6 +150,12 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
+// What a run left in its store; nothing when the file is missing or unreadable.
+std::map<std::string, eng::Prefs::Value> StoredPrefs(const std::string& dataDir) {
+    auto stored = eng::Prefs::Parse(ReadText(dataDir + "/prefs.json"));
+    return stored ? *stored : std::map<std::string, eng::Prefs::Value>{};
+}
+
 // Three runs of one seed at once while the machine is kept busy: background work (the
 // leaderboard's worker, the store's writer) finishes at other moments in each run, yet the
 // games are the same, byte for byte in the log.
@@ -232,18 +239,13 @@ TEST(Program, ASecondLaunchPicksUpTheRoundOfAGameStoppedMidRound) {
     ASSERT_EQ(CountStarting(first, "info Ending Round"), 0) << "stopped mid-round";
 
     // What the first run left in its store.
-    auto stored = eng::Prefs::Parse([&] {
-        std::ifstream in(dir / "data/prefs.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }());
-    ASSERT_TRUE(stored.has_value());
-    const std::string board = std::get<std::string>(stored->at("BoardState"));
+    auto stored = StoredPrefs(dir / "data");
+    ASSERT_TRUE(stored.count("BoardState") && stored.count("Score"));
+    const std::string board = std::get<std::string>(stored.at("BoardState"));
     // The units' colours, the tray and the parked piece, beside the board.
-    ASSERT_TRUE(stored->count("RoundState"));
-    const std::string round = std::get<std::string>(stored->at("RoundState"));
-    const int score = AESEncryptor::DecryptInt(std::get<std::string>(stored->at("Score")));
+    ASSERT_TRUE(stored.count("RoundState"));
+    const std::string round = std::get<std::string>(stored.at("RoundState"));
+    const int score = AESEncryptor::DecryptInt(std::get<std::string>(stored.at("Score")));
     ASSERT_GT(score, 0);
     ASSERT_NE(board.find('1'), std::string::npos);
 
@@ -255,6 +257,36 @@ TEST(Program, ASecondLaunchPicksUpTheRoundOfAGameStoppedMidRound) {
     EXPECT_EQ(LastAfter(second, "info ScoreAfterReset : "), std::to_string(score));
     // Read back from the scene once the restore is done: every unit, piece and slot as stored.
     EXPECT_EQ(LastAfter(second, "info Round restored: "), round);
+}
+
+// A fresh game left before its first move: the next launch, on another seed, shows the same
+// tray (each slot's shape, turn and colour) instead of dealing anew.
+TEST(Program, AGameLeftBeforeItsFirstMoveKeepsItsFirstTray) {
+    ScratchDir dir;
+    auto play = [&](const char* seed, const std::string& data, const std::string& log) {
+        return RunGame(dir, {"--headless", "--autoplay-moves", "0", "--seed", seed, "--frames",
+                             "300", "--data-dir", data, "--log", log});
+    };
+    ASSERT_EQ(play("5", dir / "data", dir / "first.txt"), 0);
+    auto first = ReadLines(dir / "first.txt");
+    ASSERT_EQ(CountStarting(first, "info Playing Round"), 1);
+    ASSERT_EQ(CountStarting(first, "info Adhesion with "), 0) << "no move was made";
+    const std::string dealt = LastAfter(first, "info RoundFromDeal: ");
+    ASSERT_FALSE(dealt.empty()) << "the deal is stored";
+    auto stored = StoredPrefs(dir / "data");
+    ASSERT_TRUE(stored.count("RoundState"));
+    EXPECT_EQ(std::get<std::string>(stored.at("RoundState")), dealt);
+    EXPECT_FALSE(stored.count("BoardState")) << "the board is stored after placements only";
+
+    // The other seed deals another tray, so a tray dealt anew would show.
+    ASSERT_EQ(play("6", dir / "other", dir / "other.txt"), 0);
+    ASSERT_NE(LastAfter(ReadLines(dir / "other.txt"), "info RoundFromDeal: "), dealt);
+
+    ASSERT_EQ(play("6", dir / "data", dir / "second.txt"), 0);
+    auto second = ReadLines(dir / "second.txt");
+    EXPECT_EQ(LastAfter(second, "info Round restored: "), dealt) << "read back from the scene";
+    EXPECT_EQ(CountStarting(second, "info RoundFromDeal: "), 0) << "nothing dealt anew";
+    EXPECT_EQ(std::get<std::string>(StoredPrefs(dir / "data").at("RoundState")), dealt);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // as its text says and the pieces are dealt anew.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -73,10 +75,14 @@ class Resume : public ::testing::Test {
 
     void TearDown() override { Close(); }
 
-    void Launch() {
+    int launches = 0;
+
+    // Each launch deals from a seed of its own, as the program does.
+    void Launch(const std::string& data = "data") {
         engine = std::make_unique<eng::Engine>();
         engine->log().SetEcho(false);
-        ASSERT_TRUE(engine->prefs().Open(dir / "data"));
+        engine->SeedRandom(static_cast<std::uint64_t>(++launches));
+        ASSERT_TRUE(engine->prefs().Open(dir / data));
         enginetest::UseMemoryServices(*engine);
         app::BuildScene(*engine);
         player = &engine->CreateObject("Player").AddBehaviour<app::Player>();
@@ -139,17 +145,22 @@ class Resume : public ::testing::Test {
         return seen;
     }
 
+    // Chosen pieces in the tray, the first `drops` of them dropped.
+    void DropChosenPieces(int drops) {
+        GShap* first[] = {&Deal(0, kT, 2), &Deal(1, kL, 1), &Deal(2, kS, 1)};
+        engine->StepFrames(2);
+        const eng::Vec2Int at[] = {{0, 0}, {4, 0}, {0, 4}};
+        for (int k = 0; k < drops; ++k) {
+            player->Drop(*first[k], at[k]);
+            app::PlayOut(*engine, *player);
+        }
+    }
+
     // A round mid-way: three pieces of the first deal on the board, then of the second deal
     // one dropped and one parked, one left in the tray.
     Seen PlayHalfARound() {
         StartRound();
-        GShap* first[] = {&Deal(0, kT, 2), &Deal(1, kL, 1), &Deal(2, kS, 1)};
-        engine->StepFrames(2);
-        const eng::Vec2Int at[] = {{0, 0}, {4, 0}, {0, 4}};
-        for (int k = 0; k < 3; ++k) {
-            player->Drop(*first[k], at[k]);
-            app::PlayOut(*engine, *player);
-        }
+        DropChosenPieces(3);
         engine->StepFrames(2);  // the second deal has settled
         player->Drop(*tray().shap1, {4, 4});
         app::PlayOut(*engine, *player);
@@ -212,6 +223,68 @@ TEST_F(Resume, ARelaunchMidRoundShowsEverythingAsItWas) {
     EXPECT_TRUE(engine->log().Contains("Round restored: " + stored));
 }
 
+// A game left right after a deal, before any placement's save is due, comes back with that
+// deal, whatever led to it; and what a deal stores always agrees with the stored board.
+TEST_F(Resume, LeavingRightAfterADealBringsTheSameRoundBack) {
+    struct Case {
+        const char* what;
+        std::function<Seen()> play;  // plays up to a deal; answers the round the relaunch shows
+    };
+    const Case cases[] = {
+        {"the first deal of a fresh game",
+         [&] {
+             StartRound();
+             EXPECT_FALSE(engine->prefs().HasKey("BoardState")) << "nothing placed, no board text";
+             return Look();
+         }},
+        {"a deal over a stored board without its round text",
+         [&] {
+             const std::string board = std::string(7, '1') + std::string(57, '0');
+             engine->prefs().SetString("BoardState", board);
+             engine->prefs().DeleteKey(RoundState::kKey);
+             StartRound();
+             EXPECT_EQ(engine->prefs().GetString("BoardState"), board);
+             return Look();
+         }},
+        {"a deal after the tray's last piece is parked",
+         [&] {
+             StartRound();
+             DropChosenPieces(2);
+             engine->StepSeconds(1.2);  // both drops saved
+             player->Park(*tray().shap3);
+             app::PlayOut(*engine, *player);
+             engine->StepFrames(2);
+             return Look();
+         }},
+        {"a deal after a drop whose save is still due",
+         [&] {
+             StartRound();
+             DropChosenPieces(2);
+             engine->StepSeconds(1.2);
+             Seen saved = Look();
+             player->Drop(*tray().shap3, {0, 4});
+             app::PlayOut(*engine, *player);
+             engine->StepFrames(2);
+             // The drop goes with its save, as a placement in the last second before leaving
+             // does; the round stored before it still agrees with the stored board.
+             return saved;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Launch(c.what);
+        const Seen expected = c.play();
+        ASSERT_TRUE(std::any_of(expected.tray.begin(), expected.tray.end(),
+                                [](const std::string& piece) { return !piece.empty(); }));
+        Close();
+        Launch(c.what);
+        StartRound();
+        EXPECT_EQ(Look(), expected);
+        EXPECT_FALSE(Logged("RoundState refused")) << "a stored round that disagrees";
+        Close();
+    }
+}
+
 TEST_F(Resume, ARoundTextThatDoesNotHoldUpIsRefusedWhole) {
     Launch();
     PlayHalfARound();
@@ -265,6 +338,13 @@ TEST_F(Resume, ARoundTextThatDoesNotHoldUpIsRefusedWhole) {
     engine->prefs().SetString("BoardState", board);
     StartRound();
     ExpectDealtAnew("RoundState missing: the pieces are dealt anew");
+    Close();
+    // Without a board text the round stands on the empty board: units of its own do not fit.
+    Launch();
+    engine->prefs().DeleteKey("BoardState");
+    engine->prefs().SetString(RoundState::kKey, good);
+    StartRound();
+    ExpectDealtAnew("RoundState refused (its cells differ from the board's)");
 }
 
 TEST(RoundText, ReadsBackWhatItWritesAndRefusesEveryFieldOutOfRange) {

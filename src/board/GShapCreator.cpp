@@ -3,6 +3,7 @@
 #include "board/GMatrix.h"
 #include "board/GShap.h"
 #include "board/ShapOfNumber.h"
+#include "state/SaveManager.h"
 #include "ui/ScaleTo.h"
 
 namespace {
@@ -21,6 +22,8 @@ void GShapCreator::Update() {
     }
     for (int k = 0; k < 3; ++k) Put(k, CreateShap());
     if (GMatrix* board = GMatrix::matrix()) board->FetchIfCanPlaceInBlocks();
+    // Stored now: leaving before the next placement must not bring a different tray.
+    if (SaveManager* save = SaveManager::instance.get()) save->SaveDeal();
 }
 
 eng::Ref<GShap>& GShapCreator::slot(int index) {

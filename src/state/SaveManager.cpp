@@ -16,7 +16,8 @@ namespace {
 constexpr int kOneUnitPiece = 3;  // the catalogue key of the single-unit piece
 constexpr double kPieceStartWait = 0.01;
 constexpr double kSaveDelay = 1.0;
-constexpr int kRestoreFrames = 120;  // the restore's units are in place well before that
+constexpr const char* kSaveCall = "MakeSave";  // the delayed call's name
+constexpr int kRestoreFrames = 120;            // the restore's units are in place well before that
 
 std::optional<RoundState::Piece> StoredPiece(const GShap* piece) {
     if (!piece || piece->catalogueKey < 0 || piece->startTurns < 0) return std::nullopt;
@@ -32,6 +33,11 @@ const GShap* PieceInSlot(const GShapStorage& slot, const GShapCreator& tray) {
     }
     return nullptr;
 }
+
+// The board text of an empty board: what a round stands on before anything is placed.
+std::string EmptyBoardText(const GMatrix& board) {
+    return std::string(static_cast<size_t>(board.mColumn) * board.mRow, '0');
+}
 }  // namespace
 
 void SaveManager::Awake() {
@@ -40,13 +46,13 @@ void SaveManager::Awake() {
 
 void SaveManager::SaveSoon() {
     eng::Ref<SaveManager> self(this);
-    Invoke("MakeSave", kSaveDelay, [self] {
+    Invoke(kSaveCall, kSaveDelay, [self] {
         if (self) self->MakeSave();
     });
 }
 
 void SaveManager::CancelSaves() {
-    CancelInvoke("MakeSave");
+    CancelInvoke(kSaveCall);
 }
 
 void SaveManager::MakeSave() {
@@ -66,10 +72,14 @@ void SaveManager::MakeSave() {
     SaveRound();
 }
 
+// Only a round in play is resumed: a finished one would end again at once.
+bool SaveManager::RoundInPlay() {
+    return GameManager::GameStart() && !GameManager::gameEnded;
+}
+
 void SaveManager::SaveRound() {
-    // Only a round in play is resumed: a finished one would end again at once.
     std::optional<RoundState> round;
-    if (GameManager::GameStart() && !GameManager::gameEnded) round = CaptureRound();
+    if (RoundInPlay()) round = CaptureRound();
     if (!round) {
         ForgetRound();
         return;
@@ -77,6 +87,40 @@ void SaveManager::SaveRound() {
     std::string text = round->Text();
     eng::Log::Info("RoundFromSave: " + text);
     engine().prefs().SetString(RoundState::kKey, text);
+}
+
+// A deal is stored without waiting for the next placement's save. The board text is not
+// written here (it is saved after placements only), so the round goes alone, and only once
+// its board is the stored one: while a stored board is still being rebuilt it waits, and after
+// a placement whose save is still due it leaves the storing to that save.
+void SaveManager::SaveDeal() {
+    if (RoundInPlay()) StartTask(SaveDealtRound(++deals_));
+}
+
+eng::Task SaveManager::SaveDealtRound(unsigned deal) {
+    co_await eng::EndOfFrame{};  // the new pieces have started
+    for (int frame = 0; frame < kRestoreFrames; ++frame) {
+        // A later deal or the round's end takes over; a save still due stores the deal with
+        // the board it stands on.
+        if (deal != deals_ || !RoundInPlay() || SaveRoundAlone() || IsInvoking(kSaveCall))
+            co_return;
+        co_await eng::NextFrame{};
+    }
+}
+
+// Writes the round without the board text when the two agree (no board stored yet reads as
+// the empty board); false when they do not yet.
+bool SaveManager::SaveRoundAlone() {
+    GMatrix* board = GMatrix::matrix();
+    std::optional<RoundState> round = board ? CaptureRound() : std::nullopt;
+    if (!round) return false;
+    eng::Prefs& prefs = engine().prefs();
+    if (!round->Matches(prefs.HasKey(kKey) ? prefs.GetString(kKey) : EmptyBoardText(*board)))
+        return false;
+    std::string text = round->Text();
+    eng::Log::Info("RoundFromDeal: " + text);
+    prefs.SetString(RoundState::kKey, text);
+    return true;
 }
 
 void SaveManager::ForgetRound() {
@@ -116,14 +160,17 @@ std::optional<RoundState> SaveManager::CaptureRound() const {
 void SaveManager::LoadSave() {
     eng::Log::Info("loadCalled");
     restoredColours_.clear();
+    ++deals_;  // a deal made before the round's set-up is gone with the board's reset
     eng::Prefs& prefs = engine().prefs();
+    GMatrix* board = GMatrix::matrix();
     if (!prefs.HasKey(kKey)) {
-        if (prefs.HasKey(RoundState::kKey)) eng::Log::Info("RoundState ignored: no board saved");
+        // A round left before its first placement has no board text: it stands on the empty
+        // board.
+        if (board && prefs.HasKey(RoundState::kKey)) ResumeRound(*board, EmptyBoardText(*board));
         return;
     }
     saveString = prefs.GetString(kKey);
     eng::Log::Info("FromLoad: " + saveString);
-    GMatrix* board = GMatrix::matrix();
     if (!board) {
         eng::Log::Info("LoadSave: no board");
         return;
@@ -140,11 +187,7 @@ void SaveManager::LoadSave() {
                        " is neither 0 nor 1");
         return;
     }
-    std::optional<RoundState> round = ReadRound(*board);
-    if (round && RestorePieces(*round)) {
-        restoredColours_ = round->cells;
-        StartTask(ReportRestoredRound());
-    }
+    ResumeRound(*board, saveString);
     const int rows = board->mRow;  // the text holds whole columns of mRow cells
     for (size_t p = 0; p < saveString.size(); ++p) {
         if (saveString[p] != '1') continue;
@@ -153,8 +196,17 @@ void SaveManager::LoadSave() {
     }
 }
 
+// Puts the stored round's pieces back and keeps its colours for the board's units.
+void SaveManager::ResumeRound(const GMatrix& board, const std::string& boardText) {
+    std::optional<RoundState> round = ReadRound(board, boardText);
+    if (!round || !RestorePieces(*round)) return;
+    restoredColours_ = round->cells;
+    StartTask(ReportRestoredRound(boardText));
+}
+
 // The stored round, when it holds up: in range, and coloured exactly where the board is filled.
-std::optional<RoundState> SaveManager::ReadRound(const GMatrix& board) const {
+std::optional<RoundState> SaveManager::ReadRound(const GMatrix& board,
+                                                 const std::string& boardText) const {
     eng::Prefs& prefs = engine().prefs();
     if (!prefs.HasKey(RoundState::kKey)) {
         eng::Log::Info("RoundState missing: the pieces are dealt anew");
@@ -166,7 +218,7 @@ std::optional<RoundState> SaveManager::ReadRound(const GMatrix& board) const {
     const int kinds = static_cast<int>(ShapOfNumber::instante().listSpritNumber.size());
     std::string why;
     std::optional<RoundState> round = RoundState::Parse(text, cells, kinds, why);
-    if (round && !round->Matches(saveString)) {
+    if (round && !round->Matches(boardText)) {
         why = "its cells differ from the board's";
         round.reset();
     }
@@ -225,8 +277,7 @@ bool SaveManager::RestorePieces(const RoundState& round) {
 }
 
 // Says what the restore put back, read from the scene once its units are all in place.
-eng::Task SaveManager::ReportRestoredRound() {
-    const std::string board = saveString;
+eng::Task SaveManager::ReportRestoredRound(std::string board) {
     for (int frame = 0; frame < kRestoreFrames; ++frame) {
         co_await eng::NextFrame{};
         GMatrix* matrix = GMatrix::matrix();

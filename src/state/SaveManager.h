@@ -17,7 +17,8 @@ class GShap;
 // Beside it, written at the same moments, the rest of a round in play (RoundState): the
 // units' colours, the tray and the parked piece, so that a relaunch resumes exactly; without
 // it, or with a text that does not hold up, the board comes back in one colour and the
-// pieces are dealt anew.
+// pieces are dealt anew. Each deal is stored too, on its own, so that leaving before the next
+// placement cannot swap the tray; where no board is stored yet, the round is on the empty one.
 class SaveManager : public eng::Behaviour {
   public:
     static constexpr const char* kKey = "BoardState";
@@ -31,6 +32,7 @@ class SaveManager : public eng::Behaviour {
     eng::Task CreateAndPlace(int x, int y);
 
     void SaveSoon();     // MakeSave one second from now (after a drop or a parking)
+    void SaveDeal();     // the tray has dealt: the round is stored once it agrees with the board
     void CancelSaves();  // the saves still to come are dropped
     void ForgetRound();  // a finished round leaves only its board behind
     // The round in play as it stands; nothing while a unit or a piece is not yet complete.
@@ -40,10 +42,15 @@ class SaveManager : public eng::Behaviour {
     void Awake() override;
 
   private:
+    static bool RoundInPlay();
     void SaveRound();
-    std::optional<RoundState> ReadRound(const GMatrix& board) const;
+    bool SaveRoundAlone();
+    eng::Task SaveDealtRound(unsigned deal);
+    void ResumeRound(const GMatrix& board, const std::string& boardText);
+    std::optional<RoundState> ReadRound(const GMatrix& board, const std::string& boardText) const;
     bool RestorePieces(const RoundState& round);
-    eng::Task ReportRestoredRound();
+    eng::Task ReportRestoredRound(std::string board);
 
     std::vector<std::optional<eng::Color>> restoredColours_;  // by board-text position
+    unsigned deals_ = 0;                                      // the latest deal's number
 };
