@@ -58,6 +58,25 @@ TEST_F(Commands, BackGoesToTheTopmostBehaviourThatTakesIt) {
         << "the hidden panel is not asked, and the screen under the lower panel is not either";
 }
 
+TEST_F(Commands, OnlyABackThatNoBehaviourTakesReachesTheUnansweredCall) {
+    eng::Object& panel = Add("panel", true);
+    Add("overlay", false);
+    engine.log().SetEcho(false);
+    std::vector<std::string> unanswered;
+    engine.SetUnansweredCommand([&](eng::Command c) { unanswered.push_back(eng::CommandName(c)); });
+
+    engine.SendCommand(eng::Command::Back);
+    engine.Step(1.0f / 60);
+    EXPECT_TRUE(unanswered.empty()) << "the panel took it";
+
+    panel.SetActive(false);
+    engine.SendCommand(eng::Command::Back);
+    engine.SendCommand(eng::Command::ToggleFullScreen);
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(unanswered, (std::vector<std::string>{"Back"}))
+        << "the overlay let it pass and nothing under it took it; full screen is answered";
+}
+
 TEST_F(Commands, FullScreenIsTheApplicationsAndNoBehaviourIsAsked) {
     Add("screen", true);
     engine.log().SetEcho(false);

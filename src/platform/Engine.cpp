@@ -450,8 +450,8 @@ void Engine::RunCommands() {
     for (Command c : due) {
         if (c == Command::ToggleFullScreen) {
             application_->SetFullScreen(!application_->fullScreen());
-        } else {
-            OfferCommand(*this, c);
+        } else if (!OfferCommand(*this, c) && unansweredCommand_) {
+            unansweredCommand_(c);
         }
     }
 }

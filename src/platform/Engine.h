@@ -95,6 +95,11 @@ class Engine {
     // after the pointer input: Back is offered to the behaviours, the one on top first;
     // ToggleFullScreen goes to the application.
     void SendCommand(Command command) { commands_.push_back(command); }
+    // Called with a command that no behaviour answered (a browser page then lets its own
+    // back go through, out of the page); none by default.
+    void SetUnansweredCommand(std::function<void(Command)> call) {
+        unansweredCommand_ = std::move(call);
+    }
 
     // Work handed back to the main loop from the main thread (the completion of an
     // asynchronous call that had nothing to wait for). Runs in the frame, after the due
@@ -194,6 +199,7 @@ class Engine {
     bool startsMayWake_ = false;                 // something was activated since then
     std::vector<DelayedCall> delayedCalls_;
     std::vector<Command> commands_;
+    std::function<void(Command)> unansweredCommand_;
     Completions completions_;  // before the facilities whose background work it carries
     std::vector<Ref<Object>> endOfFrameDestroys_;
     std::vector<DelayedDestroy> delayedDestroys_;

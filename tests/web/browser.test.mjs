@@ -18,6 +18,22 @@ function decryptScore(base64) {
   return Number(Buffer.concat([decipher.update(base64, 'base64'), decipher.final()]).toString());
 }
 
+// Headless Chromium lets any page play sound; a phone's browser starts it only from a gesture,
+// and some not from a touch's start: the page's audio is held to that here.
+function phoneAudioPolicy() {
+  const Native = globalThis.AudioContext;
+  globalThis.AudioContext = class extends Native {
+    constructor(...args) {
+      super(...args);
+      super.suspend();
+    }
+    resume() {
+      const allowed = navigator.userActivation.isActive && globalThis.event?.type !== 'touchstart';
+      return allowed ? super.resume() : Promise.resolve();  // refused: it stays suspended
+    }
+  };
+}
+
 async function storedPrefs(game) {
   const text = await game.page.evaluate(() => localStorage.getItem('blockpuzzle/prefs.json'));
   assert.ok(text, 'the preferences are in localStorage');
@@ -62,16 +78,29 @@ async function shownScore(game) {
   }
 }
 
-// Drags tray pieces onto free places until one is placed (the score rises).
-async function placeAPiece(game, drag) {
+async function boardArea(game) {
   const cells = await game.items('cell');
   assert.equal(cells.length, 64, "the board's 8 x 8 cells are drawn");
   const xs = cells.map((c) => c.x);
   const ys = cells.map((c) => c.y);
-  const board = {
+  return {
     x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2,
     w: Math.max(...xs) - Math.min(...xs) + cells[0].w, h: Math.max(...ys) - Math.min(...ys) + cells[0].h,
   };
+}
+
+// What the board shows over its empty cells: each placed block, by name and place.
+async function blocksShown(game) {
+  const board = await boardArea(game);
+  const inside = (i) => Math.abs(i.x - board.x) < board.w / 2 && Math.abs(i.y - board.y) < board.h / 2;
+  return (await game.state()).items
+    .filter((i) => i.a > 0 && inside(i) && !['cell', 'Back', 'Frame'].includes(i.name))
+    .map((i) => `${i.name} ${i.sprite} ${Math.round(i.x)},${Math.round(i.y)}`).sort();
+}
+
+// Drags tray pieces onto free places until one is placed (the score rises).
+async function placeAPiece(game, drag) {
+  const board = await boardArea(game);
   const before = await shownScore(game);
   const targets = [[0, -0.25], [-0.25, 0.2], [0.25, 0.2], [0, 0.3], [-0.3, -0.3], [0.3, -0.3],
     [-0.3, 0], [0.3, 0], [0, 0], [-0.3, 0.35], [0.3, 0.35], [0, -0.38]];
@@ -92,10 +121,13 @@ describe('the page in Chromium', { timeout: 240000 }, () => {
 
   test('a phone plays a round by touch and the mouse, keeps it over a reload and offline', async () => {
     const context = await newContext(session.browser, { touch: true });
+    await context.addInitScript(phoneAudioPolicy);
     const game = new Game(await context.newPage());
     await game.open(session.url + '?seed=7');
     assert.equal(await game.text('Title'), 'BLOCK PUZZLE', 'the start screen');
+    assert.equal((await game.state()).audio, 'suspended', 'no sound before the first touch');
     await startRound(game, (item) => game.tap(item));
+    assert.equal((await game.state()).audio, 'running', 'the first touch starts the sound');
 
     await placeAPiece(game, (from, to) => game.touchDrag(from, to));
     const afterTouch = await shownScore(game);
@@ -120,6 +152,8 @@ describe('the page in Chromium', { timeout: 240000 }, () => {
     assert.equal(decryptScore(stored.Score.text), score, 'the stored score is the one shown');
     const board = stored.BoardState.text;
     assert.match(board, /1/, 'the board is stored');
+    const blocks = await blocksShown(game);
+    assert.ok(blocks.length >= 2, `the placed blocks are on the board (${blocks.length})`);
 
     const shot = describePng(await game.page.screenshot());
     assert.equal(shot.width * 16, shot.height * 9, `9:16 (${shot.width} x ${shot.height})`);
@@ -129,7 +163,8 @@ describe('the page in Chromium', { timeout: 240000 }, () => {
     await game.waitFor(() => game.state().then((s) => s.frames > 5), 'the reloaded page');
     await startRound(game, (item) => game.tap(item));
     assert.equal(await shownScore(game), score, 'the score comes back');
-    assert.equal((await storedPrefs(game)).BoardState.text, board, 'the board comes back');
+    assert.deepEqual(await blocksShown(game), blocks, 'the board comes back');
+    assert.equal((await storedPrefs(game)).BoardState.text, board, 'and is stored the same');
 
     await game.page.evaluate(() => navigator.serviceWorker.ready);
     await game.waitFor(() => game.page.evaluate(() => !!navigator.serviceWorker.controller),
@@ -140,6 +175,64 @@ describe('the page in Chromium', { timeout: 240000 }, () => {
     await startRound(game, (item) => game.tap(item));
     await placeAPiece(game, (from, to) => game.touchDrag(from, to));
     assert.deepEqual(game.errors, []);
+    await context.close();
+  });
+
+  test('a full storage is said and tried again while the round goes on, never a crash', async () => {
+    const context = await newContext(session.browser, { touch: false });
+    const game = new Game(await context.newPage());
+    await game.open(session.url + '?seed=5');
+    await startRound(game, (item) => game.click(item));
+    // Everything the origin may keep is taken, down to a few characters.
+    const filler = await game.page.evaluate(() => {
+      let n = 0;
+      for (let size = 1 << 20; size >= 8; size >>= 1) {
+        for (;;) {
+          try { localStorage.setItem('filler-' + n, 'x'.repeat(size)); ++n; } catch { break; }
+        }
+      }
+      return n;
+    });
+    const since = (await game.state()).logSize;
+    await placeAPiece(game, (from, to) => game.mouseDrag(from, to));
+    await game.waitFor(async () => (await game.state(since)).log.some((l) =>
+      l.startsWith('warning Cannot write preferences: the browser refused')), 'the refused write');
+    await placeAPiece(game, (from, to) => game.mouseDrag(from, to));
+    const score = await shownScore(game);
+    assert.notEqual(decryptScore((await storedPrefs(game)).Score.text), score, 'not stored yet');
+
+    await game.page.evaluate((n) => { for (let i = 0; i < n; ++i) localStorage.removeItem('filler-' + i); }, filler);
+    await game.waitFor(async () => (await game.state(since)).log.includes(
+      'info Preferences written to localStorage[blockpuzzle/prefs.json]'), 'the write tried again', 90000);
+    assert.equal(decryptScore((await storedPrefs(game)).Score.text), score, 'the score is stored');
+    assert.deepEqual(game.errors, []);
+    await context.close();
+  });
+
+  test('Escape and the back key go back as on the desktop, and out of the page from the start', async () => {
+    const context = await newContext(session.browser, { touch: true });
+    const game = new Game(await context.newPage());
+    const settingsShown = async () => (await game.items('Settings')).some((i) => i.a > 0);
+    await game.page.goto(session.url + 'DejaVu-LICENSE.txt');
+    await game.open(session.url + '?seed=3');
+    await startRound(game, (item) => game.tap(item));
+    await game.page.goBack();
+    await game.waitFor(settingsShown, 'the settings opened by the back key');
+    await game.page.keyboard.press('Escape');
+    await game.waitFor(async () => !await settingsShown(), 'the settings closed by Escape');
+    await game.page.keyboard.press('Escape');
+    await game.waitFor(settingsShown, 'the settings opened by Escape');
+    await game.page.goBack();
+    await game.waitFor(async () => !await settingsShown(), 'the settings closed by the back key');
+    assert.match(game.page.url(), /\?seed=3$/, 'the page stays while the game takes the key');
+
+    const start = new Game(await context.newPage());
+    await start.page.goto(session.url + 'DejaVu-LICENSE.txt');
+    await start.open(session.url);
+    await start.tap((await start.items('Title'))[0]);
+    await start.page.goBack();
+    await start.page.waitForURL(/DejaVu-LICENSE\.txt$/);
+    assert.deepEqual([...game.errors, ...start.errors], []);
     await context.close();
   });
 

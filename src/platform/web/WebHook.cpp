@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,15 @@ EM_JS(void, bp_hook_install, (const void* hook), {
             return [m.x + x * m.scale, m.y + (m.height - y) * m.scale];
         },
     };
+});
+// The state of the page's sound ("running", "suspended", ...), or "none".
+EM_JS(char*, bp_hook_audio, (), {
+    const all = typeof AL === 'undefined' ? [] : Object.values(AL.contexts);
+    const state = all.length ? all[0].audioCtx.state : 'none';
+    const size = lengthBytesUTF8(state) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(state, copy, size);
+    return copy;
 });
 EM_JS(void, bp_hook_remove, (), { delete globalThis.bpHook; });
 // clang-format on
@@ -67,6 +77,11 @@ void WebHook::FrameDone(double seconds) {
     ++frames_;
 }
 
+std::string WebHook::AudioState() {
+    std::unique_ptr<char, decltype(&std::free)> state(bp_hook_audio(), &std::free);
+    return state ? state.get() : "none";
+}
+
 std::string WebHook::State(std::size_t since) const {
     using nlohmann::json;
     json log = json::array();
@@ -95,6 +110,7 @@ std::string WebHook::State(std::size_t since) const {
                   {"items", items},
                   {"prefs", json::parse(engine_.prefs().Serialize(), nullptr, false)},
                   {"frameTimes", frameTimes_},
+                  {"audio", AudioState()},
                   {"mapping",
                    {{"x", m.areaOrigin().x * cssPerPixel},
                     {"y", m.areaOrigin().y * cssPerPixel},

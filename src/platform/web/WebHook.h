@@ -13,7 +13,8 @@ class WebRenderer;
 
 // What the page shows a test or a benchmark about the running game, without reading
 // pixels: window.bpHook.state(since) answers the log lines from `since` on, the named items
-// of the last drawn frame (in canvas units), the stored preferences and the frame times;
+// of the last drawn frame (in canvas units), the stored preferences, the frame times and
+// the state of the sound;
 // window.bpHook.toPage(x, y) maps a canvas point to CSS pixels of the page.
 class WebHook {
   public:
@@ -30,6 +31,8 @@ class WebHook {
     std::string State(std::size_t since) const;
 
   private:
+    static std::string AudioState();
+
     eng::Engine& engine_;
     const WebRenderer& renderer_;
     float cssWidth_ = 1;

@@ -4,9 +4,38 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Commands.h"
 #include "platform/Input.h"
 
+// clang-format off
+// The guard entry goes over the page once the player has used it (browsers pass over entries
+// pushed before that), and again after each back the game took.
+EM_JS(void, bp_back_install, (void* input), {
+    globalThis.bpBack = {
+        arm() {
+            if (!(history.state && history.state.bpBack)) history.pushState({bpBack: true}, "");
+        },
+        leave() { history.go(-2); },  // past the guard put back and off the page
+    };
+    addEventListener('popstate', () => {
+        if (history.state && history.state.bpBack) return;
+        bpBack.arm();
+        _bp_history_back(input);
+    });
+});
+EM_JS(void, bp_back_arm, (), { bpBack.arm(); });
+EM_JS(void, bp_back_leave, (), { bpBack.leave(); });
+// clang-format on
+
 namespace web {
+
+extern "C" EMSCRIPTEN_KEEPALIVE void bp_history_back(WebInput* input) {
+    HistoryBackFromPage(input);
+}
+
+void HistoryBackFromPage(WebInput* input) {
+    input->HistoryBack();
+}
 
 namespace {
 constexpr int kMousePointer = 0;
@@ -26,6 +55,8 @@ void WebInput::Install(const char* canvasSelector) {
     emscripten_set_touchcancel_callback(canvas_, this, true, &OnTouch);
     emscripten_set_keydown_callback(kWindow, this, true, &OnKey);
     emscripten_set_visibilitychange_callback(this, true, &OnVisibility);
+    bp_back_install(this);
+    engine_.SetUnansweredCommand([this](eng::Command c) { Unanswered(c); });
 }
 
 WebInput::~WebInput() {
@@ -39,6 +70,7 @@ WebInput::~WebInput() {
     emscripten_set_touchcancel_callback(canvas_, nullptr, true, nullptr);
     emscripten_set_keydown_callback(kWindow, nullptr, true, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+    engine_.SetUnansweredCommand(nullptr);
 }
 
 void WebInput::SetLayout(float cssWidth, float cssHeight, const art::CanvasMapping& mapping) {
@@ -78,6 +110,7 @@ bool WebInput::Mouse(int type, const EmscriptenMouseEvent& e) {
         if (e.button != 0 || touchId_ >= 0) return false;
         mouseDown_ = true;
         mouseLast_ = p;
+        Pressed();
         engine_.input().Press(p, kMousePointer);
         return true;
     }
@@ -101,6 +134,7 @@ bool WebInput::Touch(int type, const EmscriptenTouchEvent& e) {
             if (touchId_ >= 0 || mouseDown_) continue;  // one pointer at a time
             touchId_ = t.identifier;
             touchLast_ = p;
+            Pressed();
             engine_.input().Press(p, kTouchPointer);
         } else if (t.identifier == touchId_) {
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
@@ -116,7 +150,16 @@ bool WebInput::Touch(int type, const EmscriptenTouchEvent& e) {
 }
 
 bool WebInput::Key(const EmscriptenKeyboardEvent& e) {
-    if (!engine_.input().focusedText() || e.ctrlKey || e.metaKey || e.altKey) return false;
+    if (e.ctrlKey || e.metaKey || e.altKey) return false;
+    if (std::strcmp(e.key, "Escape") == 0) {
+        SendOnce(e, eng::Command::Back);
+        return true;
+    }
+    if (std::strcmp(e.key, "F11") == 0) {
+        SendOnce(e, eng::Command::ToggleFullScreen);
+        return true;
+    }
+    if (!engine_.input().focusedText()) return false;
     if (std::strcmp(e.key, "Backspace") == 0) {
         engine_.input().Backspace();
         return true;
@@ -128,6 +171,27 @@ bool WebInput::Key(const EmscriptenKeyboardEvent& e) {
     if (characters != 1 || static_cast<unsigned char>(key[0]) < 0x20) return false;
     engine_.input().TypeText(key);
     return true;
+}
+
+// A held key repeats: one press, one command.
+void WebInput::SendOnce(const EmscriptenKeyboardEvent& e, eng::Command command) {
+    if (!e.repeat) engine_.SendCommand(command);
+}
+
+void WebInput::Pressed() {
+    bp_back_arm();
+}
+
+void WebInput::HistoryBack() {
+    historyBack_ = true;
+    engine_.SendCommand(eng::Command::Back);
+}
+
+// The phone's back key that nothing in the game took leaves the page, as it leaves an app.
+void WebInput::Unanswered(eng::Command command) {
+    if (command != eng::Command::Back || !historyBack_) return;
+    historyBack_ = false;
+    bp_back_leave();
 }
 
 // A hidden page is a focus loss and a pause, as a minimised window is on the desktop.

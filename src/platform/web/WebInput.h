@@ -10,6 +10,9 @@ namespace web {
 //   left mouse button, one finger -> pointer press / move / release in canvas units (the
 //     mouse is pointer 0, the finger pointer 1; a second finger is ignored while one is down)
 //   keys typed, Backspace          -> the focused text field
+//   Escape, the phone's back key   -> the command Back (the back key moves back through the
+//     page's history: a guard entry of the game's own turns it into Back, and a Back that
+//     nothing in the game takes goes on out of the page); F11 -> ToggleFullScreen
 //   page hidden / shown            -> focus lost (pointers released) and pause, and back
 // Handled events are kept from the page, so it never scrolls, zooms or selects while playing.
 class WebInput {
@@ -26,6 +29,8 @@ class WebInput {
     // A point in CSS pixels from the canvas's top-left corner, on the canvas.
     eng::Vec2 PageToCanvas(float x, float y) const;
     bool hidden() const { return hidden_; }
+    // The frame has carried out the commands sent before it.
+    void FrameDone() { historyBack_ = false; }
 
   private:
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
@@ -37,6 +42,11 @@ class WebInput {
     bool Touch(int type, const EmscriptenTouchEvent& e);
     bool Key(const EmscriptenKeyboardEvent& e);
     void SetHidden(bool hidden);
+    void Pressed();
+    void SendOnce(const EmscriptenKeyboardEvent& e, eng::Command command);
+    void HistoryBack();
+    void Unanswered(eng::Command command);
+    friend void HistoryBackFromPage(WebInput* input);
     void ReleaseAll();
 
     eng::Engine& engine_;
@@ -49,6 +59,7 @@ class WebInput {
     long touchId_ = -1;  // the finger that drives the pointer, or -1
     eng::Vec2 touchLast_;
     bool hidden_ = false;
+    bool historyBack_ = false;  // the Back waiting for the next frame came from the history
 };
 
 }  // namespace web

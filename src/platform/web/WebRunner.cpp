@@ -36,6 +36,18 @@ EM_JS(void, bp_canvas_layout, (int* pixels, float* css), {
     HEAPF32[css >> 2] = cssW;
     HEAPF32[(css >> 2) + 1] = cssH;
 });
+// Browsers let sound start only from a press or a key, and Emscripten's OpenAL tries once on a
+// touch's start, which does not count: every release, click or key tries again until it plays.
+EM_JS(void, bp_audio_unlock_install, (), {
+    const events = ['touchend', 'mouseup', 'pointerup', 'click', 'keydown'];
+    const unlock = () => {
+        const waiting = Object.values(AL.contexts).map((c) => c.audioCtx)
+            .filter((a) => a.state !== 'running' && a.state !== 'closed');
+        waiting.forEach((a) => a.resume().catch(() => {}));
+        if (!waiting.length) events.forEach((e) => removeEventListener(e, unlock, true));
+    };
+    events.forEach((e) => addEventListener(e, unlock, true));
+});
 // For the time to the first frame (the benchmark reads it from the page's timeline).
 EM_JS(void, bp_mark_first_frame, (), { performance.mark("bp-first-frame"); });
 // clang-format on
@@ -59,6 +71,7 @@ class BrowserSession {
         bp_canvas_setup(kCanvas);
         engine_->SetRenderer(&renderer_);
         engine_->SetAudio(openal::OpenAudio({}, &engine_->completions()));
+        bp_audio_unlock_install();
         engine_->SetApplication(std::make_unique<WebApplication>(settings_.identifier));
         input_.Install(kCanvas);
         emscripten_set_beforeunload_callback(this, &OnUnload);
@@ -72,6 +85,7 @@ class BrowserSession {
         last_ = now;
         UpdateLayout();
         engine_->Step(static_cast<float>(step));
+        input_.FrameDone();
         hook_.FrameDone(emscripten_get_now() / 1000 - now);
         if (frame_ == 0) bp_mark_first_frame();
         ++frame_;
