@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -100,6 +107,94 @@ TEST(Analytics, FileBackendSurvivesBadTextAndAnUnwritablePlace) {
         if (e.level == eng::LogLevel::Warning && e.text.starts_with("analytics: ")) ++warnings;
     }
     EXPECT_EQ(warnings, 1);
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A kill while an event was being written leaves its line without a line break: at the next
+// opening the piece is set aside and the next event starts a line of its own.
+TEST(Analytics, ALineCutShortByAKillIsSetAsideBeforeTheNextEvent) {
+    TempDir dir;
+    const fs::path file = dir.path() / "analytics.jsonl";
+    const std::string whole = eng::FileAnalytics::Line("af_level_2", {});
+    const std::string cut = R"({"name":"af_level_achieved","val)";
+    std::ofstream(file, std::ios::binary) << whole << "\n" << cut;
+    eng::Engine engine;
+    engine.log().SetEcho(false);
+    {
+        eng::FileAnalytics analytics(dir.path());
+        analytics.Send("af_level_3");
+    }
+    std::string torn;
+    auto events = eng::FileAnalytics::Parse(ReadText(file), torn);
+    ASSERT_TRUE(events.has_value()) << ReadText(file);
+    ASSERT_EQ(events->size(), 2u);
+    EXPECT_EQ((*events)[0].name, "af_level_2");
+    EXPECT_EQ((*events)[1].name, "af_level_3");
+    EXPECT_EQ(torn, "");
+    EXPECT_EQ(ReadText(dir.path() / "analytics.jsonl.torn"), cut + "\n");
+    EXPECT_TRUE(engine.log().Contains("analytics: a last line cut short (" +
+                                      std::to_string(cut.size()) + " bytes) was set aside in " +
+                                      (dir.path() / "analytics.jsonl.torn").string()));
+}
+
+// The reader takes whole lines of events only, and hands back what follows the last line
+// break.
+TEST(Analytics, TheReaderTakesWholeLinesOfEvents) {
+    struct Case {
+        std::string text;
+        int events;  // -1: refused
+        std::string torn;
+    };
+    const std::string a = eng::FileAnalytics::Line("a", {{"k", "v"}});
+    const Case cases[] = {
+        {"", 0, ""},
+        {a + "\n", 1, ""},
+        {a + "\n" + a + "\n{\"na", 2, "{\"na"},
+        {a, 0, a},
+        {"[1]\n", -1, ""},
+        {R"({"name":"a","values":{"k":1}})"
+         "\n",
+         -1, ""},
+        {R"({"name":"a"})"
+         "\n",
+         -1, ""},
+        {R"({"name":"a","values":{},"more":1})"
+         "\n",
+         -1, ""},
+        {"\n", -1, ""},
+    };
+    for (const Case& c : cases) {
+        std::string torn;
+        auto events = eng::FileAnalytics::Parse(c.text, torn);
+        EXPECT_EQ(events ? static_cast<int>(events->size()) : -1, c.events) << c.text;
+        if (events) {
+            EXPECT_EQ(torn, c.torn) << c.text;
+        }
+    }
+}
+
+TEST(Analytics, AFifoInTheFilesPlaceHoldsNothingUp) {
+    TempDir dir;
+    const fs::path file = dir.path() / "analytics.jsonl";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    eng::Engine engine;
+    engine.log().SetEcho(false);
+    eng::FileAnalytics analytics(dir.path());
+    auto sending = std::async(std::launch::async, [&] { analytics.Send("af_level_2"); });
+    if (sending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        int unblock = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+        sending.wait();
+        if (unblock >= 0) ::close(unblock);
+        FAIL() << "sending an event waited on a FIFO";
+    }
+    // Without a reader the FIFO does not even open for writing; with one it is refused as not
+    // a regular file.
+    EXPECT_TRUE(
+        engine.log().Contains("analytics: cannot open " + file.string() + "; events are dropped"));
 }
 
 }  // namespace
