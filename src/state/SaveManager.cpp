@@ -8,6 +8,7 @@
 #include "platform/Prefs.h"
 #include "platform/Templates.h"
 #include "platform/Widgets.h"
+#include "state/BoardText.h"
 #include "state/GameManager.h"
 
 eng::Ref<SaveManager> SaveManager::instance;
@@ -62,11 +63,7 @@ void SaveManager::MakeSave() {
         eng::Log::Info("MakeSave: no board");
         return;
     }
-    const Int2dArray& cells = board->blockPrincipal->matrix;
-    saveString.reserve(static_cast<size_t>(board->mColumn) * board->mRow);
-    for (int i = 0; i < board->mColumn; ++i) {
-        for (int j = 0; j < board->mRow; ++j) saveString += std::to_string(cells(i, j));
-    }
+    saveString = BoardText::Of(board->blockPrincipal->matrix, board->mColumn, board->mRow);
     eng::Log::Info("FromSave: " + saveString);
     engine().prefs().SetString(kKey, saveString);
     SaveRound();
@@ -175,25 +172,16 @@ void SaveManager::LoadSave() {
         eng::Log::Info("LoadSave: no board");
         return;
     }
-    // A text saved for another board size would put units outside the board: start empty.
-    const size_t cellCount = static_cast<size_t>(board->mColumn) * board->mRow;
-    if (saveString.size() != cellCount) {
-        eng::Log::Info("BoardState ignored: " + std::to_string(saveString.size()) +
-                       " characters for a board of " + std::to_string(cellCount) + " cells");
-        return;
-    }
-    if (const size_t bad = saveString.find_first_not_of("01"); bad != std::string::npos) {
-        eng::Log::Info("BoardState ignored: character " + std::to_string(bad) +
-                       " is neither 0 nor 1");
+    // A text saved for another board size would put units outside the board, and one with
+    // other characters is damaged: start empty.
+    std::string why;
+    const auto filled = BoardText::FilledCells(saveString, board->mColumn, board->mRow, why);
+    if (!filled) {
+        eng::Log::Info("BoardState ignored: " + why);
         return;
     }
     ResumeRound(*board, saveString);
-    const int rows = board->mRow;  // the text holds whole columns of mRow cells
-    for (size_t p = 0; p < saveString.size(); ++p) {
-        if (saveString[p] != '1') continue;
-        const int position = static_cast<int>(p);
-        StartTask(CreateAndPlace(position / rows, position % rows));
-    }
+    for (const eng::Vec2Int cell : *filled) StartTask(CreateAndPlace(cell.x, cell.y));
 }
 
 // Puts the stored round's pieces back and keeps its colours for the board's units.

@@ -9,10 +9,9 @@
 class GMatrix;
 class GShap;
 
-// The board save: the board's occupancy as one line of digits under "BoardState", written
-// one second after each placement and at a return to the start screen, and rebuilt at the
-// start of a round. The text runs column by column from column 0, each column from row 0
-// (the bottom) upward: the cell in column i, row j is character i * rows + j.
+// The board save: the board's occupancy as one line of digits under "BoardState" (BoardText),
+// written one second after each placement and at a return to the start screen, and rebuilt
+// at the start of a round.
 //
 // Beside it, written at the same moments, the rest of a round in play (RoundState): the
 // units' colours, the tray and the parked piece, so that a relaunch resumes exactly; without
