@@ -26,7 +26,7 @@ WERROR := -DBP_WERROR=ON
 
 # The optimised build is the one `make play` starts: it must build too (the optimiser finds
 # warnings the debug build does not).
-test: setup test-sanitized test-libcxx test-release test-replay test-web
+test: setup test-sanitized test-libcxx test-release test-fuzz test-replay test-web
 
 test-release: setup
 	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
@@ -59,6 +59,30 @@ test-replay: test-libcxx test-release
 	@./build/libcxx/blockpuzzle-headless $(REPLAY) --data-dir build/replay/data-libcxx --log build/replay/libcxx.log >/dev/null 2>&1
 	@cmp build/replay/release.log build/replay/libcxx.log
 	@echo "replay on both standard libraries: ok"
+
+# Fuzz targets for every parser of outside data (fuzz/), clang 14's libFuzzer with ASan and
+# UBSan. `make fuzz` runs each for FUZZ_SECONDS (60 by default) from the committed seeds and
+# fails on any crash; `make test` builds them and runs each for a few seconds. New inputs go
+# to build/fuzz/work, crashes to build/fuzz/artifacts.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line
+fuzz-build: setup
+	@CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBP_FUZZ=ON $(WERROR) >/dev/null
+	@$(CMAKE) --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+		mkdir -p build/fuzz/work/$$t build/fuzz/artifacts; \
+		if ! ./build/fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+			-artifact_prefix=build/fuzz/artifacts/$$t- build/fuzz/work/$$t fuzz/corpus/$$t \
+			> build/fuzz/$$t.log 2>&1; then \
+			tail -40 build/fuzz/$$t.log; echo "fuzz: $$t failed (build/fuzz/$$t.log)"; exit 1; \
+		fi; \
+		echo "fuzz: $$t ok, $$(grep -o 'stat::number_of_executed_units: *[0-9]*' build/fuzz/$$t.log | grep -o '[0-9]*$$') runs"; \
+	done
+
+test-fuzz:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
 
 # Frame times of the real scene and the start-up, each beside its floor, on an optimised build
 # with debug symbols (for profilers) of its own; not part of `make test`. ARGS: the frames.

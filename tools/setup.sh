@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake make g++ pkg-config
-    clang-14 libc++-14-dev libc++abi-14-dev
+    clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev
     libgtest-dev libgmock-dev
     nlohmann-json3-dev
     libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
