@@ -161,7 +161,7 @@ bench-web: web build
 	@node bench/web_bench.mjs
 
 format:
-	@find src tests tools leaderboard -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests tools leaderboard fuzz bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf build
