@@ -4,6 +4,7 @@ ARGS ?=
 CMAKE ?= cmake
 
 .PHONY: setup build play play-online test test-sanitized test-libcxx test-release test-replay bench \
+	test-fuzz fuzz fuzz-build \
 	bench-window server \
 	bench-server web web-checked play-web test-web test-web-node test-web-browser bench-web \
 	clean format
