@@ -250,7 +250,7 @@ void Prefs::PostSnapshot() {
         savedChange_ = change_;
         return;
     }
-    Snapshot snapshot{change_, Serialize(), {}, 0};
+    Snapshot snapshot{change_, Serialize(), {}, 0, {}};
     if (!writer_.joinable()) {  // no threads: written at once, on this thread
         WriteOutcome outcome{snapshot.change, false, {}};
         outcome.ok = storage_->Write(snapshot.contents, outcome.why);
@@ -265,6 +265,7 @@ void Prefs::PostSnapshot() {
     if (completions_) {
         snapshot.ticket = completions_->Begin();
         snapshot.handover = ++handedOver_;
+        snapshot.owner = alive_;
     }
     {
         std::lock_guard lock(mutex_);
@@ -342,7 +343,7 @@ void Prefs::WriterLoop() {
             lock.unlock();
             // On the main thread, on the frame the ticket is due: the outcome is taken then.
             snapshot.ticket.Post(
-                [alive = std::weak_ptr<Prefs*>(alive_), handover = snapshot.handover] {
+                [alive = std::move(snapshot.owner), handover = snapshot.handover] {
                     auto self = alive.lock();
                     if (!self) return;
                     Prefs& prefs = **self;

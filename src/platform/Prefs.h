@@ -89,6 +89,9 @@ class Prefs {
         std::string contents;
         Completions::Ticket ticket;  // its outcome's way back, when there are completions
         std::uint64_t handover = 0;
+        // Taken from alive_ on the main thread: the writer never touches alive_ itself, which
+        // the destructor resets while the writer may still be finishing.
+        std::weak_ptr<Prefs*> owner;
     };
     struct WriteOutcome {
         std::uint64_t change = 0;
