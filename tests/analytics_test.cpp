@@ -178,6 +178,10 @@ TEST(Analytics, TheReaderTakesWholeLinesOfEvents) {
 }
 
 TEST(Analytics, AFifoInTheFilesPlaceHoldsNothingUp) {
+#ifdef __EMSCRIPTEN__
+    // Node's file calls block on a FIFO whatever the flags, and the page keeps no files.
+    GTEST_SKIP() << "no FIFOs for the browser build";
+#endif
     TempDir dir;
     const fs::path file = dir.path() / "analytics.jsonl";
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
