@@ -4,7 +4,7 @@ ARGS ?=
 CMAKE ?= cmake
 
 .PHONY: setup build play play-online test test-sanitized test-libcxx test-release test-replay bench \
-	test-fuzz fuzz fuzz-build \
+	test-fuzz fuzz fuzz-build kill-test test-kill \
 	bench-window server \
 	bench-server web web-checked play-web test-web test-web-node test-web-browser bench-web \
 	clean format
@@ -27,7 +27,7 @@ WERROR := -DBP_WERROR=ON
 
 # The optimised build is the one `make play` starts: it must build too (the optimiser finds
 # warnings the debug build does not).
-test: setup test-sanitized test-libcxx test-release test-fuzz test-replay test-web
+test: setup test-sanitized test-libcxx test-release test-fuzz test-replay test-kill test-web
 
 test-release: setup
 	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
@@ -84,6 +84,20 @@ fuzz: fuzz-build
 
 test-fuzz:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
+
+# The optimised game, headless and paced to the wall clock, killed with SIGKILL at random
+# moments KILLS times on one data directory (build/kill-test): after each kill every stored
+# file parses, the score decrypts, the board text is whole, and the next start restores it.
+# `make test` runs a short one.
+KILLS ?= 300
+kill-test: setup
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CMAKE) --build build -j $(JOBS) --target blockpuzzle kill_test
+	@ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy ./build/tests/kill_test --game build/blockpuzzle \
+		--work build/kill-test --kills $(KILLS)
+
+test-kill: test-release
+	@$(MAKE) --no-print-directory kill-test KILLS=15
 
 # Frame times of the real scene and the start-up, each beside its floor, on an optimised build
 # with debug symbols (for profilers) of its own; not part of `make test`. ARGS: the frames.

@@ -56,7 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"LeaderboardHost", {"--leaderboard", "http://:8080"}, "--leaderboard: "},
         BadLine{"LeaderboardPort", {"--leaderboard", "http://h:99999"}, "--leaderboard: "},
         // The first fault stops the reading: later options are not looked at.
-        BadLine{"OptionAsValue", {"--log", "--frames", "x"}, "unknown option 'x'"}),
+        BadLine{"OptionAsValue", {"--log", "--frames", "x"}, "unknown option 'x'"},
+        // The wall clock paces headless frames only; a window is always paced.
+        BadLine{"RealtimeWindow", {"--realtime"}, "--realtime needs --headless"},
+        BadLine{"RealtimeScreenshot",
+                {"--headless", "--realtime", "--frames", "3", "--screenshot", "s.png"},
+                "--screenshot needs fixed frames, not --realtime"}),
     [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
 
 // Both fault lists follow one grammar: items separated by commas, fields by colons, none of
@@ -127,6 +132,13 @@ TEST(CommandLine, AMoveCountForTheBuiltInPlayerTurnsItOn) {
     EXPECT_TRUE(r.options.autoplay);
     EXPECT_EQ(r.options.autoplayMoves, 0);
     EXPECT_FALSE(app::ParseOptions({"--autoplay"}).options.autoplayMoves) << "no end by default";
+}
+
+TEST(CommandLine, RealtimeGoesWithHeadless) {
+    app::ParseResult r = app::ParseOptions({"--realtime", "--headless", "--frames", "9"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless && r.options.realtime);
+    EXPECT_FALSE(app::ParseOptions({"--headless"}).options.realtime);
 }
 
 TEST(CommandLine, NoOptionsMeansAWindowedGameWithDefaults) {

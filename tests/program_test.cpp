@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -141,6 +142,18 @@ TEST(Program, WithoutADisplayTheWindowedGameSaysSoAndStops) {
     auto err = ReadLines(dir / "stderr.txt");
     EXPECT_GE(CountStarting(err, "blockpuzzle: cannot open a window: no display was found"), 1);
     EXPECT_GE(CountStarting(err, "Without a display, run with --headless"), 1);
+}
+
+// Paced to the wall clock, 90 frames at the engine's 60 a second cannot end in much less than
+// a second and a half, however fast the machine; fixed frames do not wait. (A floor only: a
+// loaded machine makes either run slower, never faster.)
+TEST(Program, RealtimeHeadlessFramesArePacedToTheWallClock) {
+    ScratchDir dir;
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunGame(dir, {"--headless", "--realtime", "--autoplay", "--frames", "90",
+                            "--data-dir", dir / "data"}),
+              0);
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(1400));
 }
 
 std::string ReadText(const std::string& path) {

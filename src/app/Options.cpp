@@ -25,6 +25,7 @@ bool ParseNumber(const std::string& text, T& out) {
 // The options that take no value.
 constexpr std::pair<const char*, bool Options::*> kSwitches[] = {
     {"--headless", &Options::headless},
+    {"--realtime", &Options::realtime},
     {"--help", &Options::help},
     {"-h", &Options::help},
     {"--showcase", &Options::showcase},
@@ -84,6 +85,8 @@ std::optional<std::string> SetValued(const std::string& name, const std::string&
 std::string Usage() {
     return "Usage: blockpuzzle [options]\n"
            "  --headless        run without a window (fixed 1/60 s frames)\n"
+           "  --realtime        with --headless, frames paced to the wall clock, each one\n"
+           "                    stepping the real time since the last\n"
            "  --frames N        stop after N frames\n"
            "  --seed N          seed the random source for a reproducible run\n"
            "  --data-dir DIR    keep saved data in DIR (default: " +
@@ -132,6 +135,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (o.autoplayMoves) o.autoplay = true;
     if (r.error.empty() && !o.screenshot.empty() && !o.frames) {
         r.error = "--screenshot needs --frames N (the frame to capture)";
+    }
+    if (r.error.empty() && o.realtime && !o.headless) {
+        r.error = "--realtime needs --headless (a window is always paced to the wall clock)";
+    }
+    if (r.error.empty() && o.realtime && !o.screenshot.empty()) {
+        r.error = "--screenshot needs fixed frames, not --realtime";
     }
     return r;
 }

@@ -99,6 +99,7 @@ int RunInBrowser() {
 sdl::DesktopSettings DesktopSettingsFrom(const app::Options& options) {
     sdl::DesktopSettings settings;
     settings.headless = options.headless;
+    settings.realtime = options.realtime;
     settings.frames = options.frames;
     settings.screenshotPath = options.screenshot;
     settings.showcase = options.showcase;
@@ -107,8 +108,10 @@ sdl::DesktopSettings DesktopSettingsFrom(const app::Options& options) {
 #else
 // The build without a desktop backend only steps the scene.
 int RunHeadless(eng::Engine& engine, const app::Options& options) {
-    if (!options.screenshot.empty() || options.showcase) {
-        std::fprintf(stderr, "blockpuzzle: --screenshot and --showcase need the desktop build\n");
+    if (!options.screenshot.empty() || options.showcase || options.realtime) {
+        std::fprintf(stderr,
+                     "blockpuzzle: --screenshot, --showcase and --realtime need the desktop "
+                     "build\n");
         return 2;
     }
     app::BuildScene(engine, SceneOptionsFrom(options));

@@ -1,10 +1,12 @@
 #include "platform/sdl/DesktopRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -53,11 +55,27 @@ FontFiles FindFonts() {
     return fonts;
 }
 
+// Frames paced to the wall clock as the window's are, each stepping the real time since the
+// last; background work that is late lands when it is in. Nothing is drawn.
+int RunHeadlessRealtime(eng::Engine& engine, const DesktopSettings& s) {
+    engine.completions().SetWaitForLateWork(false);
+    FramePacer pacer;
+    for (long long frame = 0; !engine.quitRequested() && !(s.frames && frame >= *s.frames);
+         ++frame) {
+        const double wait = pacer.WaitSeconds(Seconds());
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        engine.Step(pacer.BeginFrame(Seconds(), engine.time().targetFrameRate));
+    }
+    engine.Quit();
+    return 0;
+}
+
 // Fixed frames; drawn on an offscreen surface only when a screenshot is wanted. No draw list
 // is built until then.
 int RunHeadless(eng::Engine& engine, const DesktopSettings& s, const SceneBuilder& buildScene) {
     BuildAll(engine, s, buildScene);
     engine.SetBuildDrawList(false);
+    if (s.realtime) return RunHeadlessRealtime(engine, s);
     if (s.screenshotPath.empty()) {
         for (long long frame = 0; !engine.quitRequested() && !(s.frames && frame >= *s.frames);
              ++frame) {
