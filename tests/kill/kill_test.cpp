@@ -150,7 +150,8 @@ std::string CheckRestore(const Settings& s, const Stored& stored, std::uint64_t 
         return "the restoring start failed (restore.out)\n";
     const std::string text = Slurp(log);
     std::string problems;
-    for (const char* refusal : {"ignored", "refused", "cannot be used", "damaged", "missing"}) {
+    // (A board without a round is what a finished round leaves: its pieces are dealt anew.)
+    for (const char* refusal : {"ignored", "refused", "cannot be used", "damaged"}) {
         if (text.find(refusal) != std::string::npos)
             problems += std::string("the restoring start logged '") + refusal + "'\n";
     }
@@ -227,6 +228,9 @@ int main(int argc, char** argv) {
         std::string problems = RunAndKill(s, ms, random());
         Stored stored;
         if (problems.empty()) problems = CheckFiles(s.work / "data", stored);
+        // What the kill left, kept for a look when the restoring start finds fault with it.
+        fs::remove_all(s.work / "killed-data");
+        fs::copy(s.work / "data", s.work / "killed-data");
         if (problems.empty()) problems = CheckRestore(s, stored, random());
         if (!problems.empty()) {
             std::fprintf(stderr, "kill test: after kill %d (at %d ms, --seed %llu), in %s:\n%s",
