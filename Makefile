@@ -5,7 +5,7 @@ CMAKE ?= cmake
 
 .PHONY: setup build play play-online test test-sanitized test-libcxx test-release test-replay bench \
 	test-fuzz fuzz fuzz-build kill-test test-kill \
-	bench-window server \
+	bench-window bench-memory server \
 	bench-server web web-checked play-web test-web test-web-node test-web-browser bench-web \
 	clean format
 
@@ -106,6 +106,13 @@ bench:
 	@$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench blockpuzzle-headless
 	@bash bench/bench.sh build/bench $(ARGS)
+
+# Peak memory of the optimised headless game over a long autoplay run (FRAMES, 3,000,000 by
+# default, some minutes), beside the same program's over a run a hundred times shorter.
+FRAMES ?= 3000000
+bench-memory: build
+	@bash tools/setup.sh bench
+	@bash bench/memory.sh build $(FRAMES)
 
 # The window's figures under Xvfb (CPU, frame rate, first frame, memory), each beside the
 # floor programs in bench/ measured in the same run.

@@ -279,6 +279,20 @@ TEST_F(Sound, PlayRecordsClipVolumePitchLoopAndGroup) {
     EXPECT_FALSE(s.isPlaying());
 }
 
+// A long headless run plays sounds without end: the record keeps the latest ones only.
+TEST_F(Sound, TheHeadlessRecordKeepsTheLatestPlaysOnly) {
+    eng::AudioSource& s = Source("sfx");
+    const std::size_t kept = eng::NullAudio::kKeptPlays;
+    for (std::size_t n = 1; n <= kept + 5; ++n) {
+        s.pitch = static_cast<float>(n);
+        s.Play();
+    }
+    ASSERT_EQ(audio->plays.size(), kept);
+    EXPECT_FLOAT_EQ(audio->plays.front().pitch, 6.0f) << "the five oldest are gone";
+    EXPECT_FLOAT_EQ(audio->plays.back().pitch, static_cast<float>(kept + 5));
+    EXPECT_TRUE(s.isPlaying());
+}
+
 TEST_F(Sound, NoClipNoSound) {
     eng::AudioSource& s = Source("empty");
     s.clip.reset();

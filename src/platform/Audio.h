@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,7 +70,8 @@ class AudioBackend {
     virtual bool IsPlaying(VoiceId voice) const = 0;
 };
 
-// Headless sound: plays nothing and remembers what it was asked, for tests and logs.
+// Headless sound: plays nothing and remembers the last kKeptPlays it was asked, for tests and
+// logs (a long headless run would otherwise grow with every sound).
 class NullAudio : public AudioBackend {
   public:
     struct PlayRecord {
@@ -78,16 +81,19 @@ class NullAudio : public AudioBackend {
         float pitch;
         bool loop;
     };
+    static constexpr std::size_t kKeptPlays = 1000;
+
     VoiceId CreateVoice() override { return nextVoice_++; }
     void DestroyVoice(VoiceId voice) override { playing_.erase(voice); }
     void Play(VoiceId voice, const AudioClip& clip, float volume, float pitch, bool loop) override {
         plays.push_back({voice, clip.name, volume, pitch, loop});
+        if (plays.size() > kKeptPlays) plays.pop_front();
         playing_.insert(voice);
     }
     void Stop(VoiceId voice) override { playing_.erase(voice); }
     bool IsPlaying(VoiceId voice) const override { return playing_.count(voice) > 0; }
 
-    std::vector<PlayRecord> plays;
+    std::deque<PlayRecord> plays;  // oldest first
 
   private:
     VoiceId nextVoice_ = 1;
