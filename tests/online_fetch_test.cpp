@@ -1,5 +1,7 @@
 #include <charconv>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "ads/ADManager.h"
 #include "online_fixture.h"
@@ -143,10 +145,15 @@ TEST_F(Online, TheFetchAnswersThePlayersOwnScoreWhateverTheirRank) {
 }
 
 struct FirstFetchCase {
+    const char* name;  // the case's name in the test list
     int fetched;
     bool checkSet;
     bool eventSent;
 };
+
+void PrintTo(const FirstFetchCase& c, std::ostream* os) {
+    *os << c.fetched << " fetched";
+}
 
 class FirstFetch : public OnlineFixture, public ::testing::WithParamInterface<FirstFetchCase> {};
 
@@ -174,10 +181,13 @@ TEST_P(FirstFetch, ClassifiesTheInstallationOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, FirstFetch,
-                         ::testing::Values(FirstFetchCase{10001, true, false},
-                                           FirstFetchCase{10000, false, false},
-                                           FirstFetchCase{1499, false, true},
-                                           FirstFetchCase{1500, false, false}));
+                         ::testing::Values(FirstFetchCase{"PastTenThousand", 10001, true, false},
+                                           FirstFetchCase{"TenThousand", 10000, false, false},
+                                           FirstFetchCase{"Below1500", 1499, false, true},
+                                           FirstFetchCase{"At1500", 1500, false, false}),
+                         [](const ::testing::TestParamInfo<FirstFetchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Online, ScoresAreReportedOnlyWhileConnectedAndOutsideTheSetUp) {
     Launch("",
