@@ -238,6 +238,8 @@ int main(int argc, char** argv) {
                          problems.c_str());
             return 1;
         }
+        if (kill % 50 == 0) std::printf("kill test: %d kills so far\n", kill);
+        std::fflush(stdout);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
