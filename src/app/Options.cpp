@@ -25,7 +25,7 @@ bool ParseNumber(const std::string& text, T& out) {
 // The options that take no value.
 constexpr std::pair<const char*, bool Options::*> kSwitches[] = {
     {"--headless", &Options::headless},
-    {"--realtime", &Options::realtime},
+    {"--realtime", &Options::realtime},  // headless frames on the wall clock
     {"--help", &Options::help},
     {"-h", &Options::help},
     {"--showcase", &Options::showcase},

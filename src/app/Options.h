@@ -14,7 +14,7 @@ namespace app {
 // The program's command line.
 struct Options {
     bool headless = false;
-    bool realtime = false;  // headless frames paced to the wall clock
+    bool realtime = false;            // headless frames paced to the wall clock
     std::optional<long long> frames;  // stop after this many frames
     std::optional<std::uint64_t> seed;
     std::string dataDir;  // empty: the default data directory

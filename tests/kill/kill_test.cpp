@@ -43,7 +43,7 @@ struct Settings {
     std::string game;
     fs::path work;
     int kills = 20;
-    int longestMs = 1500;  // a kill comes at most this long after the start
+    int longestMs = 1500;                         // a kill comes at most this long after the start
     std::uint64_t seed = std::random_device{}();  // the kill moments; printed to replay them
 };
 
@@ -64,8 +64,7 @@ pid_t Start(const Settings& s, const std::vector<std::string>& extra, const fs::
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&files, 1, 2);
     pid_t pid = -1;
     if (posix_spawn(&pid, s.game.c_str(), &files, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -170,10 +169,10 @@ std::string CheckRestore(const Settings& s, const Stored& stored, std::uint64_t 
 
 // One start, killed after `ms`; answers a problem when the game ended by itself.
 std::string RunAndKill(const Settings& s, int ms, std::uint64_t seed) {
-    const pid_t pid = Start(s,
-                            {"--realtime", "--seed", std::to_string(seed), "--log",
-                             (s.work / "killed.log").string()},
-                            s.work / "killed.out");
+    const pid_t pid = Start(
+        s,
+        {"--realtime", "--seed", std::to_string(seed), "--log", (s.work / "killed.log").string()},
+        s.work / "killed.out");
     if (pid < 0) return "the game did not start\n";
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     kill(pid, SIGKILL);
