@@ -147,6 +147,7 @@ bench-server: server
 
 # The browser build: build/web/ (the page, its script and wasm, font, icons, service worker).
 # Emscripten's optimiser needs Debian's JavaScript modules; the icons are painted natively.
+# Optimised for size (a phone downloads it; the per-pixel painting keeps -O2 of its own).
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 # Warnings stay warnings unless WEB_FLAGS turns them into errors (as `make test` does).
 WEB_FLAGS ?=
@@ -154,7 +155,7 @@ web: setup
 	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(CMAKE) --build build -j $(JOBS) --target paint_web_icons
 	@mkdir -p build/web-icons && ./build/paint_web_icons build/web-icons
-	@$(WEB_ENV) emcmake $(CMAKE) -S . -B build/web-obj -DCMAKE_BUILD_TYPE=Release $(WEB_FLAGS) \
+	@$(WEB_ENV) emcmake $(CMAKE) -S . -B build/web-obj -DCMAKE_BUILD_TYPE=MinSizeRel $(WEB_FLAGS) \
 		-DBP_WEB_DIR=$(CURDIR)/build/web -DBP_WEB_ICONS=$(CURDIR)/build/web-icons >/dev/null
 	@$(WEB_ENV) $(CMAKE) --build build/web-obj -j $(JOBS) --target page
 	@echo "web: build/web/"

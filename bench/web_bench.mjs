@@ -4,11 +4,11 @@
 // desktop build's update and software drawing of the same scene, from frame_bench). A
 // benchmark, not a test: it prints figures, it asserts nothing.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { Game, kRoot, newContext, startBrowser } from '../tests/web/page.mjs';
+import { Game, kPageDir, kRoot, newContext, startBrowser } from '../tests/web/page.mjs';
 
 const kGoalBytes = 500 * 1024;
 const kSeconds = Number(process.env.SECONDS_OF_PLAY || 20);
@@ -18,31 +18,37 @@ function quantile(values, q) {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * (sorted.length - 1)))];
 }
 
-const session = await startBrowser();
+// Every file the server sends, by path: the page's own fetches and the service worker's.
+let sent = null;
+const session = await startBrowser({ served: (path) => sent?.add(path) });
 try {
-  // Size: every response of a first visit, gzipped at the best level.
+  // Size: every file of a first visit (the page, then the service worker's offline copy),
+  // gzipped at the best level, beside the goal; and the whole built folder, to show none
+  // is left out of the visit.
   const context = await newContext(session.browser, { touch: true });
   const page = await context.newPage();
-  const bodies = new Map();
-  page.on('response', async (r) => {
-    if (r.url().startsWith(session.url)) bodies.set(r.url(), await r.body().catch(() => null));
-  });
+  sent = new Set();
   const game = new Game(page);
   await game.open(session.url + '?seed=1');
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForTimeout(1500);  // the service worker's own fetches of the same files
-  let raw = 0;
-  let zipped = 0;
-  for (const [url, body] of [...bodies].sort()) {
-    if (!body) continue;
-    const z = gzipSync(body, { level: 9 }).length;
-    raw += body.length;
-    zipped += z;
-    console.log(`  ${url.slice(session.url.length) || '(page)'}: ${body.length} B, ${z} B gzipped`);
-  }
-  console.log(`page size: ${(zipped / 1024).toFixed(1)} KB gzipped (${(raw / 1024).toFixed(1)} KB)` +
-    `  goal 500 KB  ratio ${(zipped / kGoalBytes).toFixed(2)}`);
+  const visited = [...sent].sort();
+  sent = null;
   await context.close();
+  const sizes = (files) => files.reduce(([raw, zipped], file) => {
+    const body = readFileSync(resolve(kPageDir, file));
+    return [raw + body.length, zipped + gzipSync(body, { level: 9 }).length];
+  }, [0, 0]);
+  for (const file of visited) {
+    const [raw, zipped] = sizes([file]);
+    console.log(`  ${file}: ${raw} B, ${zipped} B gzipped`);
+  }
+  const [raw, zipped] = sizes(visited);
+  const built = readdirSync(kPageDir);
+  const [, builtZipped] = sizes(built);
+  console.log(`page size: ${(zipped / 1024).toFixed(1)} KB gzipped (${(raw / 1024).toFixed(1)} KB),` +
+    ` ${visited.length} files  goal 500 KB  ratio ${(zipped / kGoalBytes).toFixed(2)}` +
+    `  (the built folder: ${built.length} files, ${(builtZipped / 1024).toFixed(1)} KB gzipped)`);
 
   // Time to the first frame, five fresh visits, beside a bare page's load event.
   const firsts = [];

@@ -1,5 +1,6 @@
 // Serves a built page folder on 127.0.0.1 (files only, inside the folder), for `make play-web`
-// and the browser test. PORT picks the port (default: a free one).
+// and the browser test. PORT picks the port (default: a free one). `served` (optional) hears
+// the path and size of every file sent, for the benchmark's count of what a visit loads.
 import { createServer } from 'node:http';
 import { open } from 'node:fs/promises';
 import { extname, resolve, sep } from 'node:path';
@@ -24,7 +25,7 @@ function fileFor(root, urlPath) {
   return file.startsWith(root + sep) ? file : null;
 }
 
-export function serve(folder, port = 0) {
+export function serve(folder, port = 0, served = null) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
     const file = fileFor(root, request.url);
@@ -45,6 +46,7 @@ export function serve(folder, port = 0) {
       response.end();
       return;
     }
+    served?.(file.slice(root.length + 1), info.size);
     handle.createReadStream().pipe(response);
   });
   return new Promise((done) => {

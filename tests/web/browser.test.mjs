@@ -134,6 +134,9 @@ describe('the page in Chromium', { timeout: 240000 }, () => {
     await placeAPiece(game, (from, to) => game.mouseDrag(from, to));
     const score = await shownScore(game);
     assert.ok(score > afterTouch, `the mouse's piece scores too (${afterTouch} -> ${score})`);
+    assert.deepEqual(await game.page.evaluate(() => ({
+      x: scrollX, y: scrollY, zoom: visualViewport.scale, selected: String(getSelection()),
+    })), { x: 0, y: 0, zoom: 1, selected: '' }, 'the drags neither scroll, zoom nor select');
 
     // Hiding the page is a focus loss: the game saves at once, as a window losing focus does
     // (what is stored is what the game holds, with no write delay to wait for).
@@ -215,7 +218,14 @@ describe('the page in Chromium', { timeout: 240000 }, () => {
     const settingsShown = async () => (await game.items('Settings')).some((i) => i.a > 0);
     await game.page.goto(session.url + 'DejaVu-LICENSE.txt');
     await game.open(session.url + '?seed=3');
+    // Turned on its side, the page lays the canvas out again, sharp, and taps land on what is
+    // drawn there: the round is started in landscape.
+    await game.page.setViewportSize({ width: 768, height: 432 });
+    await game.waitFor(async () => (await game.state()).mapping.x > 100, 'the landscape letterbox');
+    assert.deepEqual(await game.page.evaluate(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; }), [1536, 864],
+      'two device pixels a CSS pixel');
     await startRound(game, (item) => game.tap(item));
+    await game.page.setViewportSize({ width: 432, height: 768 });
     await game.page.goBack();
     await game.waitFor(settingsShown, 'the settings opened by the back key');
     await game.page.keyboard.press('Escape');
@@ -241,11 +251,12 @@ describe('the page in Chromium', { timeout: 240000 }, () => {
     // Never out to the store's host: the new tab gets a stand-in answer.
     await context.route(/^https:\/\//, (route) => route.fulfill({ body: 'store page' }));
     const game = new Game(await context.newPage());
-    // Two points short of level 2's end on the embedded leaderboard: the next piece ends it.
+    // A point short of level 2's end on the embedded leaderboard: any piece ends it (a piece
+    // scores a point a block, and some have one block).
     await game.page.goto(session.url + 'DejaVu-LICENSE.txt');
     await game.page.evaluate(() => localStorage.setItem('blockpuzzle/leaderboard.json', JSON.stringify({
       version: 1, playerId: 'player-00000000000000aa',
-      environments: { production: { scores: { 'player-00000000000000aa': 6498 } } },
+      environments: { production: { scores: { 'player-00000000000000aa': 6499 } } },
     })));
     await game.open(session.url);
     await startRound(game, (item) => game.click(item));
