@@ -114,7 +114,8 @@ async function placeAPiece(game, drag) {
   assert.fail(`no drag placed a piece; the log ends: ${(await game.log()).slice(-8).join(' / ')}`);
 }
 
-describe('the page in Chromium', { timeout: 240000 }, () => {
+// The whole suite's limit: about two minutes here, more on two slower cores.
+describe('the page in Chromium', { timeout: 600000 }, () => {
   let session;
   before(async () => { session = await startBrowser(); });
   after(async () => { await session?.close(); });
