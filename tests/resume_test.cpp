@@ -31,7 +31,6 @@
 namespace {
 
 using namespace pieces;
-constexpr float kStep = 1.0f / 60.0f;
 
 std::string Hex(eng::Color c) {
     RoundState one;
