@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
     // Alone, for counting a loop's instructions under a profiler.
     if (only == "--headless-only" || only == "--empty-only") {
         Stats h = only == "--empty-only" ? EmptyEngine(frames) : Headless(frames, dir / "headless");
-        std::printf("frame mean %.1f us over %d frames\n", h.mean, frames);
+        Row(only == "--empty-only" ? "the engine with no scene" : "headless frame (no draw list)", h,
+            0, "");
         std::filesystem::remove_all(dir);
         return 0;
     }

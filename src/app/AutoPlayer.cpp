@@ -18,22 +18,22 @@ namespace app {
 namespace {
 
 // Lines the drop would complete, and how many of the piece's edges touch a wall or a unit.
+// Rated for every place of every piece, so the board after the drop is not copied.
 int RateDrop(const Int2dArray& board, const Int2dArray& piece, int x, int y) {
-    Int2dArray after = board.Clone();
-    for (int i = 0; i < piece.x; ++i) {
-        for (int j = 0; j < piece.y; ++j) {
-            if (piece(i, j)) after(x + i, y + j) = 1;
-        }
-    }
+    auto filledAfter = [&](int c, int r) {
+        const int i = c - x, j = r - y;
+        const bool underPiece = i >= 0 && j >= 0 && i < piece.x && j < piece.y && piece(i, j);
+        return underPiece || board(c, r) != 0;
+    };
     int lines = 0;
-    for (int c = 0; c < after.x; ++c) {
+    for (int c = 0; c < board.x; ++c) {
         bool full = true;
-        for (int r = 0; r < after.y && full; ++r) full = after(c, r) != 0;
+        for (int r = 0; r < board.y && full; ++r) full = filledAfter(c, r);
         lines += full ? 1 : 0;
     }
-    for (int r = 0; r < after.y; ++r) {
+    for (int r = 0; r < board.y; ++r) {
         bool full = true;
-        for (int c = 0; c < after.x && full; ++c) full = after(c, r) != 0;
+        for (int c = 0; c < board.x && full; ++c) full = filledAfter(c, r);
         lines += full ? 1 : 0;
     }
     int snug = 0;
@@ -105,7 +105,7 @@ bool AutoPlayer::CloseAds() {
         player_->Click(*close);
         return true;
     }
-    auto* house = engine().FindFirst<eng::ads::HouseAds>();
+    eng::ads::HouseAds* house = houseAds();
     if (!house || house->panels().empty()) return false;
     eng::ads::HouseAdPanel* top = house->panels().back();
     // A rewarded ad is sometimes skipped; otherwise the countdown is sat out.
@@ -114,6 +114,14 @@ bool AutoPlayer::CloseAds() {
         player_->Click(top->closeButton()->gameObject());
     }
     return true;  // nothing behind an ad can be touched
+}
+
+// Searching every behaviour for it at each decision was most of a decision's cost.
+eng::ads::HouseAds* AutoPlayer::houseAds() {
+    eng::ads::HouseAds* kept = houseAds_.get();
+    if (kept && kept->IsAlive() && kept->gameObject().activeInHierarchy()) return kept;
+    houseAds_ = engine().FindFirst<eng::ads::HouseAds>();
+    return houseAds_.get();
 }
 
 // The end screen's reward: stop the slider now and then, and claim what it offers.

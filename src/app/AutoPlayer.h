@@ -5,6 +5,9 @@
 #include "platform/Engine.h"
 
 class GShap;
+namespace eng::ads {
+class HouseAds;
+}
 
 namespace app {
 
@@ -37,6 +40,7 @@ class AutoPlayer : public eng::Behaviour {
     bool ClickIfShown(const char* panelName, const char* buttonName);
     bool Chance(int oneIn);
     bool CloseAds();
+    eng::ads::HouseAds* houseAds();
     bool TakeReward();
     void PlayRound();
     void CountMove();
@@ -44,6 +48,7 @@ class AutoPlayer : public eng::Behaviour {
     Player* player_ = nullptr;
     int wait_ = 0;
     int popupWaits_ = 0;  // decisions spent waiting on the reward popup's advertisement
+    eng::Ref<eng::ads::HouseAds> houseAds_;  // the scene's one, kept once found
 };
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/Engine.h"
 
+class SpritInable;
+
 // One unit square of a block. Its look is switched through the SpritInable on its object.
 class GUnit : public eng::Behaviour {
   public:
@@ -12,4 +14,10 @@ class GUnit : public eng::Behaviour {
 
   protected:
     void Start() override;
+
+  private:
+    // Highlighting runs over the whole board on every move of a drag: the look is kept once
+    // found.
+    SpritInable* look();
+    eng::Ref<SpritInable> look_;
 };

@@ -99,8 +99,10 @@ class Behaviour : public Tracked {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // Most behaviours have no per-frame work: reaching these empty versions tells the engine
+    // so, and it calls them no more.
+    virtual void Update() { updates_ = false; }
+    virtual void LateUpdate() { lateUpdates_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -120,6 +122,8 @@ class Behaviour : public Tracked {
     bool startQueued_ = false;
     bool enableNotified_ = false;  // OnEnable delivered and not yet matched by OnDisable
     bool sizeChangePending_ = false;
+    bool updates_ = true;      // Update is overridden, as far as the engine has seen
+    bool lateUpdates_ = true;  // and LateUpdate
 };
 
 }  // namespace eng

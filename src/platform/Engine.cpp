@@ -407,17 +407,21 @@ void Engine::Step(float unscaledDelta) {
     input_->DispatchQueued();
     RunCommands();
     RunPendingStarts();
-    ForEachLive([](Behaviour& b) {
-        if (b.started_) Guard("Update", &b, [&b] { b.Update(); });
-    });
+    ForEachLive(
+        [](Behaviour& b) {
+            if (b.started_) Guard("Update", &b, [&b] { b.Update(); });
+        },
+        &Behaviour::updates_);
     tasks_.ResumeDue();
     RunDelayedCalls();
     RunPosted();
     tweens_->Advance(time_.deltaTime);
     RunPendingStarts();
-    ForEachLive([](Behaviour& b) {
-        if (b.started_) Guard("LateUpdate", &b, [&b] { b.LateUpdate(); });
-    });
+    ForEachLive(
+        [](Behaviour& b) {
+            if (b.started_) Guard("LateUpdate", &b, [&b] { b.LateUpdate(); });
+        },
+        &Behaviour::lateUpdates_);
     RunDeferredDestroys();
     if (buildDrawList_ || renderer_) {
         BuildDrawList();

@@ -182,8 +182,10 @@ class Engine {
     void RunCommands();
     void RunDeferredDestroys();
     void CollectGarbage();
+    // `wants` (a flag of the behaviour's), when given, skips those without it before the
+    // costlier liveness checks.
     template <class F>
-    void ForEachLive(F&& f);
+    void ForEachLive(F&& f, bool Behaviour::*wants = nullptr);
 
     Time time_;
     WallClock wallClock_;
@@ -225,10 +227,11 @@ class Engine {
 };
 
 template <class F>
-void Engine::ForEachLive(F&& f) {
+void Engine::ForEachLive(F&& f, bool Behaviour::*wants) {
     size_t count = behaviours_.size();  // those created meanwhile wait for the next pass
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = behaviours_[i];
+        if (wants && !(b->*wants)) continue;
         if (!b->IsAlive() || !b->isActiveAndEnabled()) continue;
         f(*b);
     }
