@@ -7,7 +7,8 @@
 //   memory     peak resident size
 // Not a test: run it on an optimised build (`make bench`). `frame_bench FRAMES` sets the
 // length; `frame_bench --headless-only FRAMES` (or `--empty-only`: the engine alone) runs
-// just that loop, for counting its instructions under a profiler.
+// just that loop, for counting its instructions under a profiler; `--drawing-only FRAMES`
+// the drawing as the window draws.
 #include <SDL.h>
 #include <sys/resource.h>
 
@@ -196,6 +197,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Alone, for counting a loop's instructions under a profiler.
+    if (only == "--drawing-only") {
+        Row("software draw, as the window draws", Drawing(frames, true, dir / "cached").perFrame,
+            0, "");
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
     if (only == "--headless-only" || only == "--empty-only") {
         Stats h = only == "--empty-only" ? EmptyEngine(frames) : Headless(frames, dir / "headless");
         Row(only == "--empty-only" ? "the engine with no scene" : "headless frame (no draw list)", h,
