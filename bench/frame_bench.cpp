@@ -198,15 +198,15 @@ int main(int argc, char** argv) {
     }
     // Alone, for counting a loop's instructions under a profiler.
     if (only == "--drawing-only") {
-        Row("software draw, as the window draws", Drawing(frames, true, dir / "cached").perFrame,
-            0, "");
+        Row("software draw, as the window draws", Drawing(frames, true, dir / "cached").perFrame, 0,
+            "");
         std::filesystem::remove_all(dir);
         return 0;
     }
     if (only == "--headless-only" || only == "--empty-only") {
         Stats h = only == "--empty-only" ? EmptyEngine(frames) : Headless(frames, dir / "headless");
-        Row(only == "--empty-only" ? "the engine with no scene" : "headless frame (no draw list)", h,
-            0, "");
+        Row(only == "--empty-only" ? "the engine with no scene" : "headless frame (no draw list)",
+            h, 0, "");
         std::filesystem::remove_all(dir);
         return 0;
     }

@@ -346,6 +346,9 @@ void Engine::RunDeferredDestroys() {
 
 void Engine::CollectGarbage() {
     tasks_.Sweep();
+    // Only what is freed here can leave the list pointing at freed memory; the dead that stay
+    // (none, mostly) are skipped by every pass anyway until then.
+    if (deadBehaviours_.empty() && deadObjects_.empty()) return;
     std::erase_if(behaviours_, [](Behaviour* b) { return !b->IsAlive(); });
     deadBehaviours_.clear();
     deadObjects_.clear();
