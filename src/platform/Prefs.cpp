@@ -342,14 +342,13 @@ void Prefs::WriterLoop() {
             written_.notify_all();
             lock.unlock();
             // On the main thread, on the frame the ticket is due: the outcome is taken then.
-            snapshot.ticket.Post(
-                [alive = std::move(snapshot.owner), handover = snapshot.handover] {
-                    auto self = alive.lock();
-                    if (!self) return;
-                    Prefs& prefs = **self;
-                    prefs.heardBack_ = std::max(prefs.heardBack_, handover);
-                    prefs.TakeOutcomes(prefs.lastTick_);
-                });
+            snapshot.ticket.Post([alive = std::move(snapshot.owner), handover = snapshot.handover] {
+                auto self = alive.lock();
+                if (!self) return;
+                Prefs& prefs = **self;
+                prefs.heardBack_ = std::max(prefs.heardBack_, handover);
+                prefs.TakeOutcomes(prefs.lastTick_);
+            });
             snapshot.ticket.Finish();
             lock.lock();
             continue;
