@@ -2,14 +2,40 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Service.h"
 
+namespace {
+
+// glibc's malloc gives every thread an arena of its own (up to eight a core) and a cache of
+// seven freed blocks of each small size. With a worker thread per connection the resident
+// size then climbs for many minutes while those fill: two arenas and one block a size keep it
+// flat, at little cost in speed. glibc reads these settings only when a program starts, so
+// the server starts itself once more with them, unless whoever started it chose its own.
+constexpr const char* kMallocTunables = "glibc.malloc.arena_max=2:glibc.malloc.tcache_count=1";
+
+void StartWithMallocTunables(char** argv) {
+    if (std::getenv("GLIBC_TUNABLES") != nullptr) return;
+    // The program's own file by its name, so that it keeps its name in the process list.
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error || setenv("GLIBC_TUNABLES", kMallocTunables, 1) != 0) return;
+    execv(self.c_str(), argv);
+    unsetenv("GLIBC_TUNABLES");  // not restarted: runs on with the defaults
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    StartWithMallocTunables(argv);
     lb::Settings settings;
     std::string error =
         lb::ParseSettings(std::vector<std::string>(argv + 1, argv + argc), settings);
