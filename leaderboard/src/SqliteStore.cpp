@@ -65,6 +65,11 @@ const std::array<const char*, kStatementCount> kStatements = {
     "SELECT players FROM board_sizes WHERE environment = ?1 AND board = ?2",
 };
 
+// Every connection keeps a page cache of its own (2 MiB by default): with a reader for every
+// worker thread the resident size grew for many minutes as they filled. A reader keeps a
+// small one; the kernel's cache holds the file for all of them.
+constexpr const char* kReaderCache = "PRAGMA cache_size = -256";  // KiB
+
 }  // namespace
 
 // One open database with its prepared statements.
@@ -193,6 +198,7 @@ SqliteStore::SqliteStore(const std::filesystem::path& file, int readers) : file_
     writer_->Prepare();
     for (int i = 0; i < std::max(readers, 1); ++i) {
         auto reader = std::make_unique<Connection>(file);
+        reader->Exec(kReaderCache);
         reader->Prepare();
         idleReaders_.push_back(std::move(reader));
     }
