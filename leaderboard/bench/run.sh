@@ -14,11 +14,15 @@ load="$build/leaderboard_load"
 work=$(mktemp -d "$build/bench-XXXXXX")
 pids=()
 cleanup() {
+    # The servers are started in command substitutions: their ids are only in the pid files.
+    for file in "$work"/*.pid; do [ -e "$file" ] && kill "$(cat "$file")" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+
+stop_server() { kill "$(cat "$work/$1.pid")"; rm -f "$work/$1.pid"; }
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
@@ -70,11 +74,11 @@ echo
 printf '%-28s %10s %9s %9s   %12s %9s\n' "configuration" "req/s" "p50 ms" "p99 ms" "p99 at half" "errors"
 sqlite_port=$(start_server "sqlite:$work/scores.db" sqlite)
 measure "sqlite, 1 server" "127.0.0.1:$sqlite_port"
-kill "$(cat "$work/sqlite.pid")"
+stop_server "sqlite"
 
 one=$(start_server "redis://127.0.0.1:$redis_port" redis1)
 measure "redis, 1 server" "127.0.0.1:$one"
-kill "$(cat "$work/redis1.pid")"
+stop_server "redis1"
 redis-cli -p "$redis_port" flushall >/dev/null
 
 targets=""
@@ -83,7 +87,7 @@ for i in 1 2 3 4; do
     targets="$targets${targets:+,}127.0.0.1:$port"
 done
 measure "redis, 4 servers" "$targets"
-for i in 1 2 3 4; do kill "$(cat "$work/redis4-$i.pid")"; done
+for i in 1 2 3 4; do stop_server "redis4-$i"; done
 
 # The same commands straight to the same Redis: a score report is a ZADD GT, the own entry a
 # ZREVRANK, the top page a ZREVRANGE of 100 with scores.
@@ -125,7 +129,7 @@ soak_one() {
     done
     wait "$loader" || true
     echo "$label:$samples  ($(cat "$work/$name.soak"))"
-    kill "$pid"
+    stop_server "$name"
 }
 soak_one "sqlite, 1 server" "sqlite:$work/soak.db" soak-sqlite &
 first=$!
