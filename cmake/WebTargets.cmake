@@ -47,7 +47,8 @@ set(WEB_TEST_NAMES
     engine_scene_test engine_tasks_test engine_time_test engine_transform_test
     engine_widgets_test gblock_test ingame_test int2darray_test motion_test
     online_fetch_test options_test piece_test reward_slider_test round_test
-    save_manager_test screens_test services_platform_test start_menu_test)
+    save_manager_test screens_test services_platform_test start_menu_test
+    synth_slices_test)
 list(TRANSFORM WEB_TEST_NAMES PREPEND ${CMAKE_SOURCE_DIR}/tests/ OUTPUT_VARIABLE WEB_TEST_SOURCES)
 list(TRANSFORM WEB_TEST_SOURCES APPEND .cpp)
 add_executable(web_tests EXCLUDE_FROM_ALL ${WEB_TEST_SOURCES})

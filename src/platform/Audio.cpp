@@ -5,27 +5,32 @@
 
 namespace eng {
 
+DeferredSamples::DeferredSamples(Maker make)
+    : make_([make = std::move(make)](std::vector<float>& out) {
+          out = make();
+          return true;
+      }) {}
+
 DeferredSamples::~DeferredSamples() {
     if (worker_.joinable()) worker_.join();
 }
 
 bool DeferredSamples::started() const {
     std::lock_guard lock(mutex_);
-    return ready_ || worker_.joinable();
+    return ready_ || started_;
 }
 
 const std::vector<float>* DeferredSamples::TryGet(std::function<void()> whenReady) {
     std::lock_guard lock(mutex_);
     if (ready_) return &samples_;
-    if (!kBackgroundThreads) {  // no worker: made now, on the caller's thread
-        samples_ = make_();
-        ready_ = true;
-        return &samples_;
-    }
+    if (!kBackgroundThreads) return nullptr;  // MakeSlice() makes them
     if (whenReady) waiting_.push_back(std::move(whenReady));
-    if (!worker_.joinable()) {
+    if (!started_) {
+        started_ = true;
         worker_ = std::thread([this] {
-            std::vector<float> made = make_();
+            std::vector<float> made;
+            while (!make_(made)) {
+            }
             std::vector<std::function<void()>> waiting;
             {
                 std::lock_guard done(mutex_);
@@ -37,6 +42,15 @@ const std::vector<float>* DeferredSamples::TryGet(std::function<void()> whenRead
         });
     }
     return nullptr;
+}
+
+bool DeferredSamples::MakeSlice() {
+    std::lock_guard lock(mutex_);
+    if (ready_) return true;
+    if (started_ && worker_.joinable()) return false;  // the worker makes them
+    started_ = true;
+    ready_ = make_(samples_);
+    return ready_;
 }
 
 void AudioSource::Play() {

@@ -16,25 +16,33 @@ namespace eng {
 
 // Samples made only when a backend that really sounds asks for them, on a worker thread:
 // synthesised clips cost nothing headless or without a sound device, and do not hold up
-// the first frame. `make` must be safe to run on another thread.
+// the first frame. The making must be safe to run on another thread.
 class DeferredSamples {
   public:
     using Maker = std::function<std::vector<float>()>;
-    explicit DeferredSamples(Maker make) : make_(std::move(make)) {}
+    // Does a bounded piece of the making at each call; true once `out` holds every sample.
+    using SliceMaker = std::function<bool(std::vector<float>& out)>;
+    explicit DeferredSamples(Maker make);
+    explicit DeferredSamples(SliceMaker make) : make_(std::move(make)) {}
     ~DeferredSamples();  // waits for a worker still making them
     DeferredSamples(const DeferredSamples&) = delete;
     DeferredSamples& operator=(const DeferredSamples&) = delete;
 
     // The samples once made. Until then null: the first call starts the worker, and each
     // caller's `whenReady` is called on the worker thread when they are done. A build
-    // without threads makes them in the first call, which answers them.
+    // without threads has no worker: it is made by MakeSlice() instead, and `whenReady` is
+    // not kept.
     const std::vector<float>* TryGet(std::function<void()> whenReady = {});
+    // One slice of the making on the caller's thread (for builds without threads, so that
+    // frames share the work); true once made.
+    bool MakeSlice();
     bool started() const;
 
   private:
     mutable std::mutex mutex_;
-    Maker make_;
+    SliceMaker make_;
     std::thread worker_;
+    bool started_ = false;
     bool ready_ = false;
     std::vector<float> samples_;
     std::vector<std::function<void()>> waiting_;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
 
 namespace eng {
 
@@ -15,9 +18,12 @@ double NoteHz(int midi) {
 }
 
 // A buffer that notes are added into; with `wrap`, what runs past the end comes back in at
-// the start, so a loop has no seam.
+// the start, so a loop has no seam. Notes are kept and rendered by Render(), a slice at a
+// time if asked, always in the order they were added (so the sum is the same either way).
 class Mix {
   public:
+    using Voice = std::function<double(double)>;
+
     Mix(int sampleRate, double seconds, bool wrap)
         : rate_(sampleRate),
           wrap_(wrap),
@@ -26,21 +32,35 @@ class Mix {
     int rate() const { return rate_; }
 
     // Adds voice(t) for t in [0, length) seconds, starting at `start` seconds.
-    template <class Voice>
-    void Add(double start, double length, const Voice& voice) {
-        long first = std::lround(start * rate_);
-        long count = std::lround(length * rate_);
+    void Add(double start, double length, Voice voice) {
+        notes_.push_back(
+            {std::lround(start * rate_), std::lround(length * rate_), std::move(voice)});
+    }
+
+    // Renders up to `budget` samples of the notes; true once every note is in.
+    bool Render(long budget) {
         long size = static_cast<long>(samples_.size());
-        for (long i = 0; i < count; ++i) {
-            long at = first + i;
-            if (wrap_) at = (at % size + size) % size;
-            if (at < 0 || at >= size) continue;
-            samples_[at] += static_cast<float>(voice(static_cast<double>(i) / rate_));
+        for (; note_ < notes_.size() && budget > 0; ++note_, done_ = 0) {
+            const Note& n = notes_[note_];
+            long until = std::min(n.count, done_ + budget);
+            budget -= until - done_;
+            for (long i = done_; i < until; ++i) {
+                long at = n.first + i;
+                if (wrap_) at = (at % size + size) % size;
+                if (at < 0 || at >= size) continue;
+                samples_[at] += static_cast<float>(n.voice(static_cast<double>(i) / rate_));
+            }
+            if (until < n.count) {
+                done_ = until;
+                return false;
+            }
         }
+        return note_ == notes_.size();
     }
 
     // Scales to a peak and fades the last few milliseconds to silence (unless looping).
     AudioClip Finish(const std::string& name, float peak) {
+        Render(std::numeric_limits<long>::max());
         float top = 0;
         for (float s : samples_) top = std::max(top, std::fabs(s));
         float gain = top > 0 ? peak / top : 0;
@@ -57,9 +77,18 @@ class Mix {
     }
 
   private:
+    struct Note {
+        long first;  // samples
+        long count;
+        Voice voice;
+    };
+
     int rate_;
     bool wrap_;
     std::vector<float> samples_;
+    std::vector<Note> notes_;
+    size_t note_ = 0;  // the next note to render, and how much of it is in
+    long done_ = 0;
 };
 
 // Rises over `attack`, holds, and falls over `release` to end at `length` (smooth ends).
@@ -92,9 +121,7 @@ auto BellVoice(double hz, double decay, double amplitude) {
     };
 }
 
-}  // namespace
-
-AudioClip SynthesiseBackground(int sampleRate) {
+Mix BackgroundMix(int sampleRate) {
     constexpr double kChord = 3.0;  // seconds per chord; four chords make the loop
     // Cmaj9, Am7, Fmaj7, G6sus: an unhurried, unresolved turn around C.
     const int chords[4][5] = {
@@ -117,10 +144,10 @@ AudioClip SynthesiseBackground(int sampleRate) {
             mix.Add(start + step * kChord / 8, 1.6, BellVoice(hz, 0.55, accent));
         }
     }
-    return mix.Finish("Background", 0.55f);
+    return mix;
 }
 
-AudioClip SynthesiseLineWin(int sampleRate) {
+Mix LineWinMix(int sampleRate) {
     Mix mix(sampleRate, 0.9, false);
     const int notes[4] = {84, 88, 91, 96};  // C6 E6 G6 C7, quickly upwards
     for (int i = 0; i < 4; ++i) {
@@ -131,10 +158,10 @@ AudioClip SynthesiseLineWin(int sampleRate) {
         double phase = kTau * (660 * t + 1100 * t * t);
         return 0.12 * std::sin(phase) * Envelope(t, 0.45, 0.02, 0.3);
     });
-    return mix.Finish("lineWin", 0.8f);
+    return mix;
 }
 
-AudioClip SynthesiseSetUnit(int sampleRate) {
+Mix SetUnitMix(int sampleRate) {
     Mix mix(sampleRate, 0.1, false);
     // A low knock that drops in pitch as it fades.
     mix.Add(0, 0.1, [](double t) {
@@ -142,28 +169,60 @@ AudioClip SynthesiseSetUnit(int sampleRate) {
         return std::sin(phase) * std::min(1.0, t / 0.002) * std::exp(-t / 0.028);
     });
     // A touch of muffled noise for the contact.
-    std::uint32_t seed = 0x2545F491u;
-    double smooth = 0;
-    mix.Add(0, 0.012, [&](double t) {
+    mix.Add(0, 0.012, [seed = 0x2545F491u, smooth = 0.0](double t) mutable {
         seed = seed * 1664525u + 1013904223u;
         double white = (seed >> 8) / double(1 << 24) * 2 - 1;
         smooth += (white - smooth) * 0.25;
         return 0.5 * smooth * std::exp(-t / 0.003);
     });
-    return mix.Finish("setUnit", 0.7f);
+    return mix;
+}
+
+// How the game's clips are made, and how many samples of notes a slice renders: about 2 ms
+// of work in the browser, where the frames share the making.
+struct Recipe {
+    const char* name;
+    float peak;
+    Mix (*mix)(int sampleRate);
+};
+constexpr Recipe kBackground{"Background", 0.55f, BackgroundMix};
+constexpr Recipe kLineWin{"lineWin", 0.8f, LineWinMix};
+constexpr Recipe kSetUnit{"setUnit", 0.7f, SetUnitMix};
+constexpr long kSliceSamples = 16384;
+
+AudioClip Synthesise(const Recipe& recipe, int sampleRate) {
+    return recipe.mix(sampleRate).Finish(recipe.name, recipe.peak);
+}
+
+}  // namespace
+
+AudioClip SynthesiseBackground(int sampleRate) {
+    return Synthesise(kBackground, sampleRate);
+}
+
+AudioClip SynthesiseLineWin(int sampleRate) {
+    return Synthesise(kLineWin, sampleRate);
+}
+
+AudioClip SynthesiseSetUnit(int sampleRate) {
+    return Synthesise(kSetUnit, sampleRate);
 }
 
 std::vector<std::shared_ptr<const AudioClip>> GameClips(int sampleRate) {
-    auto deferred = [sampleRate](const char* name, AudioClip (*synthesise)(int)) {
+    auto deferred = [sampleRate](const Recipe& recipe) {
         auto clip = std::make_shared<AudioClip>();
-        clip->name = name;
+        clip->name = recipe.name;
         clip->sampleRate = sampleRate;
-        clip->deferred = std::make_shared<DeferredSamples>(
-            [synthesise, sampleRate] { return synthesise(sampleRate).samples; });
+        clip->deferred = std::make_shared<DeferredSamples>(DeferredSamples::SliceMaker(
+            [&recipe, sampleRate, mix = std::shared_ptr<Mix>()](std::vector<float>& out) mutable {
+                if (!mix) mix = std::make_shared<Mix>(recipe.mix(sampleRate));
+                if (!mix->Render(kSliceSamples)) return false;
+                out = mix->Finish(recipe.name, recipe.peak).samples;
+                return true;
+            }));
         return std::shared_ptr<const AudioClip>(std::move(clip));
     };
-    return {deferred("Background", SynthesiseBackground), deferred("lineWin", SynthesiseLineWin),
-            deferred("setUnit", SynthesiseSetUnit)};
+    return {deferred(kBackground), deferred(kLineWin), deferred(kSetUnit)};
 }
 
 }  // namespace eng

@@ -13,7 +13,8 @@ namespace eng {
 //                 chords with a slow bell arpeggio (play it on a looping source)
 //   "lineWin"     a bright rising chime for cleared lines, about 0.9 s
 //   "setUnit"     a short soft thud for a placed piece, about 0.1 s
-// The three, each synthesised on a worker thread when a sounding backend first plays it.
+// The three, each synthesised on a worker thread when a sounding backend first plays it (a
+// slice a frame where there are no threads).
 std::vector<std::shared_ptr<const AudioClip>> GameClips(int sampleRate = 44100);
 
 AudioClip SynthesiseBackground(int sampleRate = 44100);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/Threads.h"
 
 namespace openal {
 
@@ -116,15 +117,21 @@ void OpenAlAudio::Play(eng::VoiceId voice, const eng::AudioClip& clip, float vol
     const std::vector<float>* samples = &clip.samples;
     if (clip.deferred) {
         std::weak_ptr<Mailbox> box = mailbox_;
-        eng::Completions::Ticket ticket =
-            completions_ ? completions_->Begin() : eng::Completions::Ticket{};
-        samples = clip.deferred->TryGet([box, ticket] {
-            // On the worker thread: the start is handed back to the main loop.
-            ticket.Post([box] {
-                auto m = box.lock();
-                if (m && m->owner) m->owner->StartWaiting();
+        eng::Completions::Ticket ticket = completions_ && eng::kBackgroundThreads
+                                              ? completions_->Begin()
+                                              : eng::Completions::Ticket{};
+        if (eng::kBackgroundThreads) {
+            samples = clip.deferred->TryGet([box, ticket] {
+                // On the worker thread: the start is handed back to the main loop.
+                ticket.Post([box] {
+                    auto m = box.lock();
+                    if (m && m->owner) m->owner->StartWaiting();
+                });
             });
-        });
+        } else {
+            if (!clip.deferred->started()) MakeOverFrames(clip.deferred);
+            samples = clip.deferred->TryGet();
+        }
         if (!samples) {
             MakeCurrent();
             alSourceStop(source);  // what it played before ends now, as with a ready clip
@@ -144,6 +151,26 @@ void OpenAlAudio::Start(ALuint source, ALuint buffer, float volume, float pitch,
     alSourcef(source, AL_PITCH, std::clamp(pitch, 0.05f, 8.0f));  // OpenAL needs a pitch above 0
     alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     alSourcePlay(source);
+}
+
+// Without threads the samples are made a slice a frame on the main loop (the first slice
+// now), so that no frame holds the whole making; the voices waiting for them start after.
+void OpenAlAudio::MakeOverFrames(const std::shared_ptr<eng::DeferredSamples>& samples) {
+    if (samples->MakeSlice()) return;
+    if (!completions_) {  // no main loop to share the work with
+        while (!samples->MakeSlice()) {
+        }
+        return;
+    }
+    completions_->Post([box = std::weak_ptr<Mailbox>(mailbox_), samples] {
+        auto m = box.lock();
+        if (!m || !m->owner) return;
+        if (samples->MakeSlice()) {
+            m->owner->StartWaiting();
+        } else {
+            m->owner->MakeOverFrames(samples);
+        }
+    });
 }
 
 // Voices whose clip has its samples now start playing.

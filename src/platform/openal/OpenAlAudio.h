@@ -65,6 +65,7 @@ class OpenAlAudio : public eng::AudioBackend {
     ALuint Buffer(const eng::AudioClip& clip, const std::vector<float>& samples);
     void Start(ALuint source, ALuint buffer, float volume, float pitch, bool loop);
     void StartWaiting();
+    void MakeOverFrames(const std::shared_ptr<eng::DeferredSamples>& samples);
 
     std::unique_ptr<ALCdevice, DeviceCloser> device_;
     std::unique_ptr<ALCcontext, ContextDestroyer> context_;
