@@ -29,6 +29,18 @@ class SaveManagerTest : public HudFixture {
         engine.StepFrames(3);
     }
 
+    // The stored board read again: by a first round, or by the running one's load.
+    void LoadStoredBoard(const std::string& text) {
+        engine.prefs().SetString("BoardState", text);
+        if (!GameManager::HasInstance()) {
+            Build();
+            StartRound();
+        } else {
+            SaveManager::instance->LoadSave();
+        }
+        engine.StepFrames(3);
+    }
+
     std::vector<Cell> FilledCells() {
         std::vector<Cell> out;
         for (int i = 0; i < n(); ++i) {
@@ -100,14 +112,7 @@ TEST_F(SaveManagerTest, ATextWithOtherCharactersIsIgnoredAndSaid) {
     for (const Case& c : {Case{mixed, 1 * kSide + 1}, Case{std::string(kSide * kSide, 'a'), 0},
                           Case{std::string(kSide * kSide - 1, '1') + " ", kSide * kSide - 1}}) {
         engine.log().Clear();
-        engine.prefs().SetString("BoardState", c.text);
-        if (!GameManager::HasInstance()) {
-            Build();
-            StartRound();
-        } else {
-            SaveManager::instance->LoadSave();
-        }
-        engine.StepFrames(3);
+        LoadStoredBoard(c.text);
         EXPECT_TRUE(engine.log().Contains("BoardState ignored: character " +
                                           std::to_string(c.firstBad) + " is neither 0 nor 1"))
             << c.text;
@@ -120,14 +125,7 @@ TEST_F(SaveManagerTest, ATextForAnotherBoardSizeIsIgnored) {
     for (int length : {kSide * kSide - 1, kSide * kSide + kSide, 9}) {
         engine.log().Clear();
         const std::string text(static_cast<size_t>(length), '1');
-        engine.prefs().SetString("BoardState", text);
-        if (!GameManager::HasInstance()) {
-            Build();
-            StartRound();
-        } else {
-            SaveManager::instance->LoadSave();
-        }
-        engine.StepFrames(3);
+        LoadStoredBoard(text);
         EXPECT_TRUE(engine.log().Contains("FromLoad: " + text)) << length;
         EXPECT_TRUE(engine.log().Contains("BoardState ignored: " + std::to_string(length) +
                                           " characters for a board of " +
