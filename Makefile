@@ -175,7 +175,7 @@ test-web-node: web-checked
 	@$(WEB_ENV) $(CMAKE) --build build/web-obj -j $(JOBS) --target web_tests
 	@node build/web-obj/web_tests.js --gtest_brief=1
 
-test-web-browser: web-checked
+test-web-browser: web-checked server
 	@node --test tests/web/
 
 # Page size, time to the first frame and frame times in headless Chromium, beside the

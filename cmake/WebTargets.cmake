@@ -31,6 +31,7 @@ set_target_properties(blockpuzzle-web PROPERTIES OUTPUT_NAME blockpuzzle SUFFIX 
 set_property(TARGET blockpuzzle-web APPEND PROPERTY LINK_DEPENDS ${BP_AES_BUNDLE} ${BP_CANVAS_JS})
 target_link_options(blockpuzzle-web PRIVATE ${BP_PRE_JS} "SHELL:--pre-js ${BP_CANVAS_JS}" -lopenal
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0
+    -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0
     -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 
 # Googletest from Debian's sources, compiled with Emscripten.

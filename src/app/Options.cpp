@@ -35,7 +35,8 @@ constexpr std::pair<const char*, bool Options::*> kSwitches[] = {
 
 // What a page address may set: the rest (files, windows) means nothing in a browser.
 constexpr std::string_view kPageSwitches[] = {"debug", "autoplay"};
-constexpr std::string_view kPageValued[] = {"seed", "frames", "ads-fault", "services-fault"};
+constexpr std::string_view kPageValued[] = {"seed", "frames", "ads-fault", "services-fault",
+                                            "leaderboard"};
 
 bool SetSwitch(const std::string& name, Options& o) {
     for (const auto& [flag, field] : kSwitches) {

@@ -11,7 +11,6 @@
 #include "platform/Prefs.h"
 #include "platform/SynthClips.h"
 #include "platform/services/DefaultServices.h"
-#include "platform/services/LeaderboardFile.h"
 #ifndef BP_WEB
 #include "platform/curl/CurlTransport.h"
 #endif
@@ -19,6 +18,7 @@
 #include "platform/sdl/DesktopRunner.h"
 #endif
 #ifdef BP_WEB
+#include "platform/web/WebFetchTransport.h"
 #include "platform/web/WebRunner.h"
 #include "platform/web/WebStorage.h"
 #endif
@@ -67,9 +67,7 @@ bool PrepareEngine(eng::Engine& engine, const app::Options& options, const DataP
     }
     engine.SetServices(eng::services::OpenDefaultServices(
         storable ? place.dir : std::string(), options.servicesFault, engine.completions(),
-        options.leaderboard, transport,
-        storable && place.storage ? place.storage(eng::services::LeaderboardFile::kFileName)
-                                  : nullptr));
+        options.leaderboard, transport, storable ? place.storage : eng::services::NamedStorage()));
     return true;
 }
 
@@ -90,7 +88,8 @@ int RunInBrowser() {
     bool started = web::StartBrowser(
         settings,
         [options](eng::Engine& e) {
-            return PrepareEngine(e, options, {"", &web::LocalStorageValue::Named}, {});
+            return PrepareEngine(e, options, {"", &web::LocalStorageValue::Named},
+                                 [] { return std::make_unique<web::WebFetchTransport>(); });
         },
         [options](eng::Engine& e) { app::BuildScene(e, SceneOptionsFrom(options)); });
     return started ? 0 : 1;

@@ -8,7 +8,10 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { Game, describePng, kRoot, newContext, startBrowser } from './page.mjs';
+import {
+  Game, boardArea, describePng, kRoot, newContext, placeAPiece, shownScore, startBrowser,
+  startRound,
+} from './page.mjs';
 
 const kScoreKey = JSON.parse(readFileSync(resolve(kRoot, 'build/web-obj/score-key.json'), 'utf8'));
 
@@ -40,55 +43,6 @@ async function storedPrefs(game) {
   return JSON.parse(text);
 }
 
-// Presses play once it unlocks, closes the interstitial that may open the round (it may come
-// a moment after the deal), and waits for the tray's pieces with nothing over them.
-async function startRound(game, press) {
-  await game.waitFor(async () => (await game.items('PlayButton')).some((i) => !i.dimmed), 'play');
-  await press((await game.items('PlayButton'))[0]);
-  const end = Date.now() + 25000;
-  let clearSince = null;
-  for (;;) {
-    if (Date.now() > end) {
-      const st = await game.state();
-      assert.fail(`the round starts: ${[...new Set(st.items.map((i) => i.name))].join(',')}; log: ${(await game.log()).slice(-8).join(' / ')}`);
-    }
-    const adShown = (await game.items('HouseAd')).some((i) => i.a > 0);
-    const close = (await game.items('Close')).filter((i) => !i.dimmed && i.a > 0.9).pop();  // the topmost
-    if (adShown && close) await press(close);  // a dimmed Close still counts down
-    const ready = !adShown && (await trayPieces(game)).length > 0;
-    clearSince = ready ? clearSince ?? Date.now() : null;
-    if (clearSince && Date.now() - clearSince > 1500) return;
-    await game.page.waitForTimeout(100);
-  }
-}
-
-async function trayPieces(game) {
-  return (await game.state()).items.filter((i) => /^Shap \d+$/.test(i.name))
-    .sort((p, q) => p.x - q.x);
-}
-
-async function shownScore(game) {
-  // The HUD counts up to the score a point a frame: read it once it stands still.
-  let last = null;
-  for (;;) {
-    const now = await game.text('Score');
-    if (now === last) return Number(now);
-    last = now;
-    await game.page.waitForTimeout(300);
-  }
-}
-
-async function boardArea(game) {
-  const cells = await game.items('cell');
-  assert.equal(cells.length, 64, "the board's 8 x 8 cells are drawn");
-  const xs = cells.map((c) => c.x);
-  const ys = cells.map((c) => c.y);
-  return {
-    x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2,
-    w: Math.max(...xs) - Math.min(...xs) + cells[0].w, h: Math.max(...ys) - Math.min(...ys) + cells[0].h,
-  };
-}
-
 // What the board shows over its empty cells: each placed block, by name and place.
 async function blocksShown(game) {
   const board = await boardArea(game);
@@ -96,22 +50,6 @@ async function blocksShown(game) {
   return (await game.state()).items
     .filter((i) => i.a > 0 && inside(i) && !['cell', 'Back', 'Frame'].includes(i.name))
     .map((i) => `${i.name} ${i.sprite} ${Math.round(i.x)},${Math.round(i.y)}`).sort();
-}
-
-// Drags tray pieces onto free places until one is placed (the score rises).
-async function placeAPiece(game, drag) {
-  const board = await boardArea(game);
-  const before = await shownScore(game);
-  const targets = [[0, -0.25], [-0.25, 0.2], [0.25, 0.2], [0, 0.3], [-0.3, -0.3], [0.3, -0.3],
-    [-0.3, 0], [0.3, 0], [0, 0], [-0.3, 0.35], [0.3, 0.35], [0, -0.38]];
-  for (const [dx, dy] of targets) {
-    for (const piece of await trayPieces(game)) {
-      await drag(piece, { x: board.x + dx * board.w, y: board.y + dy * board.h });
-      await game.page.waitForTimeout(400);
-      if (await shownScore(game) > before) return;
-    }
-  }
-  assert.fail(`no drag placed a piece; the log ends: ${(await game.log()).slice(-8).join(' / ')}`);
 }
 
 // The whole suite's limit: about two minutes here, more on two slower cores.

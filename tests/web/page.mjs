@@ -1,5 +1,6 @@
 // What the browser test and the benchmark share: Debian's Chromium through playwright-core,
 // the built page served on 127.0.0.1, and the game's state read through the page's hook.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
@@ -143,6 +144,71 @@ export class Game {
     return Array.from({ length: steps + 1 },
       (_, k) => [a[0] + (b[0] - a[0]) * k / steps, a[1] + (b[1] - a[1]) * k / steps]);
   }
+}
+
+// Presses play once it unlocks, closes the interstitial that may open the round (it may come
+// a moment after the deal), and waits for the tray's pieces with nothing over them.
+export async function startRound(game, press) {
+  await game.waitFor(async () => (await game.items('PlayButton')).some((i) => !i.dimmed), 'play');
+  await press((await game.items('PlayButton'))[0]);
+  const end = Date.now() + 25000;
+  let clearSince = null;
+  for (;;) {
+    if (Date.now() > end) {
+      const st = await game.state();
+      assert.fail(`the round starts: ${[...new Set(st.items.map((i) => i.name))].join(',')}; log: ${(await game.log()).slice(-8).join(' / ')}`);
+    }
+    const adShown = (await game.items('HouseAd')).some((i) => i.a > 0);
+    const close = (await game.items('Close')).filter((i) => !i.dimmed && i.a > 0.9).pop();  // the topmost
+    if (adShown && close) await press(close);  // a dimmed Close still counts down
+    const ready = !adShown && (await trayPieces(game)).length > 0;
+    clearSince = ready ? clearSince ?? Date.now() : null;
+    if (clearSince && Date.now() - clearSince > 1500) return;
+    await game.page.waitForTimeout(100);
+  }
+}
+
+export async function trayPieces(game) {
+  return (await game.state()).items.filter((i) => /^Shap \d+$/.test(i.name))
+    .sort((p, q) => p.x - q.x);
+}
+
+export async function shownScore(game) {
+  // The HUD counts up to the score a point a frame: read it once it stands still.
+  let last = null;
+  for (;;) {
+    const now = await game.text('Score');
+    if (now === last) return Number(now);
+    last = now;
+    await game.page.waitForTimeout(300);
+  }
+}
+
+export async function boardArea(game) {
+  const cells = await game.items('cell');
+  assert.equal(cells.length, 64, "the board's 8 x 8 cells are drawn");
+  const xs = cells.map((c) => c.x);
+  const ys = cells.map((c) => c.y);
+  return {
+    x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2,
+    w: Math.max(...xs) - Math.min(...xs) + cells[0].w, h: Math.max(...ys) - Math.min(...ys) + cells[0].h,
+  };
+}
+
+// Drags tray pieces onto free places until one is placed (the score rises).
+export async function placeAPiece(game, drag) {
+  const board = await boardArea(game);
+  const before = await shownScore(game);
+  const targets = [[0, -0.25], [-0.25, 0.2], [0.25, 0.2], [0, 0.3], [-0.3, -0.3], [0.3, -0.3],
+    [-0.3, 0], [0.3, 0], [0, 0], [-0.3, 0.35], [0.3, 0.35], [0, -0.38]];
+  for (const [dx, dy] of targets) {
+    for (const piece of await trayPieces(game)) {
+      await drag(piece, { x: board.x + dx * board.w, y: board.y + dy * board.h });
+      await game.page.waitForTimeout(400);
+      if (await shownScore(game) > before) return;
+    }
+  }
+  assert.fail(`no drag placed a piece; the log ends: ${(await game.log()).slice(-8).join(' / ')}`);
 }
 
 // Width, height and how many distinct colours a PNG's pixels hold (8-bit RGB or RGBA).

@@ -2,6 +2,7 @@
 
 #include "platform/services/FaultyServices.h"
 #include "platform/services/HttpServices.h"
+#include "platform/services/LeaderboardFile.h"
 #include "platform/services/LocalServices.h"
 
 namespace eng::services {
@@ -9,15 +10,17 @@ namespace eng::services {
 std::unique_ptr<OnlineServices> OpenDefaultServices(
     const std::filesystem::path& dataDir, const std::optional<FaultPlan>& faults,
     Completions& completions, const std::optional<LeaderboardUrl>& leaderboard,
-    const std::function<std::unique_ptr<HttpTransport>()>& transport,
-    std::unique_ptr<DurableStorage> embedded) {
+    const std::function<std::unique_ptr<HttpTransport>()>& transport, const NamedStorage& storage) {
     std::unique_ptr<OnlineServices> services;
-    if (leaderboard && transport) {
+    if (leaderboard && transport && storage) {
+        services = std::make_unique<HttpServices>(
+            *leaderboard, transport(), storage(HttpServices::kPlayerFileName), completions);
+    } else if (leaderboard && transport) {
         services = std::make_unique<HttpServices>(*leaderboard, transport(), dataDir, completions);
     } else {
         auto local = std::make_unique<LocalServices>(completions);
-        if (embedded) {
-            local->Open(std::move(embedded));
+        if (storage) {
+            local->Open(storage(LeaderboardFile::kFileName));
         } else if (!dataDir.empty()) {
             local->Open(dataDir);
         }

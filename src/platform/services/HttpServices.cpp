@@ -83,8 +83,8 @@ std::optional<ScoreEntry> EntryOf(const json& object) {
 // What the main thread knows; requests in flight reach it only while it exists.
 struct HttpServices::State {
     std::string base;
-    std::filesystem::path file;
-    Completions* completions = nullptr;  // outlives the services
+    std::shared_ptr<DurableStorage> file;  // used on the files queue only; null: nothing kept
+    Completions* completions = nullptr;    // outlives the services
     std::unique_ptr<HttpTransport> transport;
     std::string environment;
     bool initialized = false;
@@ -140,9 +140,16 @@ void HttpServices::State::PutScore(const std::string& board, double score,
 
 HttpServices::HttpServices(LeaderboardUrl server, std::unique_ptr<HttpTransport> transport,
                            const std::filesystem::path& dataDir, Completions& completions)
+    : HttpServices(
+          std::move(server), std::move(transport),
+          dataDir.empty() ? nullptr : std::make_unique<DurableFile>(dataDir / kPlayerFileName),
+          completions) {}
+
+HttpServices::HttpServices(LeaderboardUrl server, std::unique_ptr<HttpTransport> transport,
+                           std::unique_ptr<DurableStorage> playerFile, Completions& completions)
     : state_(std::make_shared<State>()) {
     state_->base = server.base;
-    if (!dataDir.empty()) state_->file = dataDir / "leaderboard-player.json";
+    state_->file = std::move(playerFile);
     state_->completions = &completions;
     state_->transport = std::move(transport);
     state_->weak = state_;
@@ -164,8 +171,8 @@ void HttpServices::Initialize(const std::string& environment, Done done) {
                 weak = std::weak_ptr<State>(state_), environment,
                 done = std::move(done)]() mutable {
         json saved = json::object();
-        if (!file.empty()) {  // empty: nothing is kept on disk
-            DurableStorage::ReadResult read = DurableFile(file).Read();
+        if (file) {
+            DurableStorage::ReadResult read = file->Read();
             if (read.status == DurableStorage::Status::Read) {
                 saved = json::parse(read.text, nullptr, false);
                 if (!saved.is_object()) saved = json::object();  // damaged: signs up afresh
@@ -209,7 +216,7 @@ void HttpServices::SignInAnonymously(Done done) {
                 files_.Run(
                     [file = s.file, text = s.saved.dump(2), ticket = s.completions->Begin()] {
                         std::string why;
-                        if (!file.empty() && !DurableFile(file).Write(text, why)) {
+                        if (file && !file->Write(text, why)) {
                             ticket.Post([why] {
                                 Log::Warning("the leaderboard player could not be stored: " + why);
                             });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Completions.h"
+#include "platform/DurableStorage.h"
 #include "platform/services/HttpTransport.h"
 #include "platform/services/LeaderboardUrl.h"
 #include "platform/services/OnlineServices.h"
@@ -14,15 +15,21 @@
 namespace eng::services {
 
 // The online services over our leaderboard server's HTTP interface. The player id and token
-// the server gave at the first sign-in are kept in "leaderboard-player.json" in the data
-// directory (readable by the user only), one per server and environment; a later sign-in
+// the server gave at the first sign-in are kept in "leaderboard-player.json" (in the data
+// directory, readable by the user only; or another storage of that name), one per server and
+// environment; a later sign-in
 // checks them with the server and signs up afresh only when the server refuses them. A
 // network failure, a timeout or a 5xx is a request failure; a refused token is an
 // authentication failure and signs the player out. Score reports go through ScoreReports.
 class HttpServices : public OnlineServices {
   public:
+    static constexpr const char* kPlayerFileName = "leaderboard-player.json";
+
+    // With an empty `dataDir`, or no `playerFile`, nothing is kept.
     HttpServices(LeaderboardUrl server, std::unique_ptr<HttpTransport> transport,
                  const std::filesystem::path& dataDir, Completions& completions);
+    HttpServices(LeaderboardUrl server, std::unique_ptr<HttpTransport> transport,
+                 std::unique_ptr<DurableStorage> playerFile, Completions& completions);
     ~HttpServices() override;
 
     void Initialize(const std::string& environment, Done done) override;
