@@ -16,9 +16,9 @@ self.addEventListener('activate', (event) => {
 });
 
 // Cached files first (the options in the address do not make another page), the network
-// for anything else.
+// for anything else. Other origins (the leaderboard server) go straight to the network.
 self.addEventListener('fetch', (event) => {
-  if (event.request.method !== 'GET') return;
+  if (event.request.method !== 'GET' || new URL(event.request.url).origin !== self.location.origin) return;
   event.respondWith(caches.open(kCache)
     .then((cache) => cache.match(event.request, { ignoreSearch: true }))
     .then((hit) => hit || fetch(event.request)));
