@@ -39,6 +39,23 @@ async function startServer(dir, port = 0) {
   };
 }
 
+// A step that must end within `seconds`; otherwise the test fails naming it, with the log's
+// end, instead of waiting out the whole test's time.
+async function within(game, what, seconds, work) {
+  let timer;
+  const limit = new Promise((_, fail) => {
+    timer = setTimeout(() => fail(new Error(`${what}: not done within ${seconds} s`)), seconds * 1000);
+  });
+  try {
+    return await Promise.race([work(), limit]);
+  } catch (e) {
+    const tail = await Promise.race([game.log().then((l) => l.slice(-10).join(' / ')),
+      new Promise((done) => setTimeout(() => done('(the page does not answer)'), 2000))]);
+    e.message += `; the log ends: ${tail}`;
+    throw e;
+  }
+}
+
 async function topScores(server) {
   const answer = await fetch(`${server.url}/v1/production/leaderboards/scores/scores?limit=100`);
   assert.equal(answer.status, 200);
@@ -80,19 +97,22 @@ describe('the page with a leaderboard server', { timeout: 180000 }, () => {
     const context = await newContext(session.browser, { touch: false });
     const game = new Game(await context.newPage());
     const address = `${session.url}?seed=7&leaderboard=${encodeURIComponent(server.url)}`;
-    await game.open(address);
-    await startRound(game, (item) => game.click(item));
-    await placeAPiece(game, (from, to) => game.mouseDrag(from, to));
-    const first = await shownScore(game);
+    await within(game, 'the page opens', 30, () => game.open(address));
+    await within(game, 'the round starts', 40, () => startRound(game, (item) => game.click(item)));
+    await within(game, 'a piece is placed', 60,
+      () => placeAPiece(game, (from, to) => game.mouseDrag(from, to)));
+    const first = await within(game, 'the score', 20, () => shownScore(game));
     const player = await keptPlayer(game, server);
-    await waitForScore(game, server, player.playerId, first);
+    await within(game, 'the score on the server', 30,
+      () => waitForScore(game, server, player.playerId, first));
 
     // The server gone: the next report fails as a request (no answer), and the game plays on.
     const port = server.port;
-    await server.stop();
+    await within(game, 'the server stops', 20, () => server.stop());
     server = null;
     const logged = (await game.log()).length;
-    await placeAPiece(game, (from, to) => game.mouseDrag(from, to));
+    await within(game, 'a piece is placed offline', 60,
+      () => placeAPiece(game, (from, to) => game.mouseDrag(from, to)));
     assert.ok(await shownScore(game) > first, 'the game scores on without its server');
     await game.waitFor(async () => (await game.log()).slice(logged).some(
       (line) => line.startsWith('error Failed to report score: ') && /could not be reached/.test(line)),
@@ -100,15 +120,16 @@ describe('the page with a leaderboard server', { timeout: 180000 }, () => {
 
     // The server back, the page reloaded: the kept player is checked with the server and
     // signed in again, not signed up afresh; the server kept what it acknowledged.
-    server = await startServer(dir, port);
-    await game.page.reload();
-    await startRound(game, (item) => game.click(item));
+    server = await within(game, 'the server starts again', 20, () => startServer(dir, port));
+    await within(game, 'the page reloads', 30, () => game.page.reload());
+    await within(game, 'the round starts again', 40,
+      () => startRound(game, (item) => game.click(item)));
     assert.ok((await game.log()).includes(`info ScoreFetched ${first}`),
       `the all-time score is fetched from the server: ${(await game.log()).filter((l) => /Score/.test(l))}`);
     assert.deepEqual(await keptPlayer(game, server), player, 'the kept player is the same');
     assert.deepEqual((await topScores(server)).map((e) => [e.playerId, e.score]),
       [[player.playerId, first]], 'the acknowledged score, once');
     assert.deepEqual(game.errors, []);
-    await context.close();
+    await within(game, 'the context closes', 20, () => context.close());
   });
 });
