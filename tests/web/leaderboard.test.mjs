@@ -40,7 +40,8 @@ async function startServer(dir, port = 0) {
 }
 
 // A step that must end within `seconds`; otherwise the test fails naming it, with the log's
-// end, instead of waiting out the whole test's time.
+// end, instead of waiting out the whole test's time. The limit's timer goes with its step: one
+// left running would keep the test's process alive, long after the last test.
 async function within(game, what, seconds, work) {
   let timer;
   const limit = new Promise((_, fail) => {
@@ -49,10 +50,14 @@ async function within(game, what, seconds, work) {
   try {
     return await Promise.race([work(), limit]);
   } catch (e) {
+    let quiet;
     const tail = await Promise.race([game.log().then((l) => l.slice(-10).join(' / ')),
-      new Promise((done) => setTimeout(() => done('(the page does not answer)'), 2000))]);
+      new Promise((done) => { quiet = setTimeout(() => done('(the page does not answer)'), 2000); })]);
+    clearTimeout(quiet);
     e.message += `; the log ends: ${tail}`;
     throw e;
+  } finally {
+    clearTimeout(timer);
   }
 }
 
