@@ -137,4 +137,27 @@ describe('the page with a leaderboard server', { timeout: 180000 }, () => {
     assert.deepEqual(game.errors, []);
     await within(game, 'the context closes', 20, () => context.close());
   });
+
+  // Answers that come frames after their request (a slow network) land when they are in: the
+  // page has one thread, so a frame that waited for one would wait for good.
+  test('a slow server never stalls the page', async () => {
+    const context = await newContext(session.browser, { touch: false });
+    await context.route(`${server.url}/**`, async (route) => {
+      await new Promise((done) => setTimeout(done, 700));
+      await route.continue();
+    });
+    const game = new Game(await context.newPage());
+    const address = `${session.url}?seed=8&leaderboard=${encodeURIComponent(server.url)}`;
+    await within(game, 'the page opens', 30, () => game.open(address));
+    await within(game, 'the round starts', 40, () => startRound(game, (item) => game.click(item)));
+    await within(game, 'a piece is placed', 60,
+      () => placeAPiece(game, (from, to) => game.mouseDrag(from, to)));
+    const score = await within(game, 'the score', 20, () => shownScore(game));
+    const player = await keptPlayer(game, server);
+    await within(game, 'the score on the server', 30, () => game.waitFor(async () =>
+      (await topScores(server)).some((e) => e.playerId === player.playerId && e.score === score),
+    `the score ${score} on the server`));
+    assert.deepEqual(game.errors, []);
+    await within(game, 'the context closes', 20, () => context.close());
+  });
 });

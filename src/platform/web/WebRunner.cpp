@@ -68,6 +68,9 @@ class BrowserSession {
     eng::Engine& engine() { return *engine_; }
 
     void Install() {
+        // The page has one thread: an answer still on its way cannot arrive while a frame
+        // waits for it, so late results land on the first frame after they are in.
+        engine_->completions().SetWaitForLateWork(false);
         bp_canvas_setup(kCanvas);
         engine_->SetRenderer(&renderer_);
         engine_->SetAudio(openal::OpenAudio({}, &engine_->completions()));
