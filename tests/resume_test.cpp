@@ -255,18 +255,15 @@ TEST_F(Resume, LeavingRightAfterADealBringsTheSameRoundBack) {
              engine->StepFrames(2);
              return Look();
          }},
-        {"a deal after a drop whose save is still due",
+        {"a deal that came with a drop, left at once",
          [&] {
              StartRound();
              DropChosenPieces(2);
-             engine->StepSeconds(1.2);
-             Seen saved = Look();
              player->Drop(*tray().shap3, {0, 4});
              app::PlayOut(*engine, *player);
              engine->StepFrames(2);
-             // The drop goes with its save, as a placement in the last second before leaving
-             // does; the round stored before it still agrees with the stored board.
-             return saved;
+             // A move is stored as it is made, with the deal it brings: nothing is lost.
+             return Look();
          }},
     };
     for (const Case& c : cases) {

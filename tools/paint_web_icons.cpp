@@ -44,7 +44,7 @@ bool PaintIcon(int size, const std::string& path) {
     art::SpriteImage unit = art::PaintSprite("unit", block, block);
     for (int k = 0; k < 4; ++k) {
         int x = start + (k % 2) * (block + gap), y = start + (k / 2) * (block + gap);
-        Composite(image, size, unit, x, y, app::style::kPieceColors[k * 2]);
+        Composite(image, size, unit, x, y, app::style::PieceColor(k * 2));
     }
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);

@@ -16,34 +16,10 @@ using kit::AddImage;
 using kit::Fill;
 using kit::Node;
 
-const std::vector<PieceShape>& PieceShapes() {
-    static const std::vector<PieceShape> shapes = {
-        {"bar 2", {"##"}},
-        {"bar 3", {"###"}},
-        {"bar 4", {"####"}},
-        {"unit", {"#"}},
-        {"bar 5", {"#####"}},
-        {"square 2", {"##", "##"}},
-        {"square 3", {"###", "###", "###"}},
-        {"corner 3", {"#.", "##"}},
-        {"corner 5", {"#..", "#..", "###"}},
-        {"L", {"#.", "#.", "##"}},
-        {"J", {".#", ".#", "##"}},
-        {"T", {"###", ".#."}},
-        {"S", {".##", "##."}},
-        {"Z", {"##.", ".##"}},
-    };
-    return shapes;
-}
-
-Int2dArray LayoutOf(const PieceShape& shape) {
-    int height = static_cast<int>(shape.rows.size());
-    int width = static_cast<int>(shape.rows.front().size());
-    Int2dArray layout(width, height);
-    for (int j = 0; j < height; ++j) {
-        // Rows are written top down; row 0 of the layout is the bottom one.
-        const std::string& row = shape.rows[static_cast<size_t>(height - 1 - j)];
-        for (int i = 0; i < width; ++i) layout(i, j) = row[static_cast<size_t>(i)] == '#' ? 1 : 0;
+Int2dArray LayoutOf(const rules::Shape& shape) {
+    Int2dArray layout(shape.width(), shape.height());
+    for (int i = 0; i < shape.width(); ++i) {
+        for (int j = 0; j < shape.height(); ++j) layout(i, j) = shape.At(i, j) ? 1 : 0;
     }
     return layout;
 }
@@ -52,7 +28,7 @@ namespace {
 
 void BuildUnit(eng::Object& root) {
     root.SetSize({100, 100});
-    eng::Image& image = AddImage(root, "unit", style::kPieceColors[0], true);
+    eng::Image& image = AddImage(root, "unit", style::PieceColor(0), true);
     root.AddBehaviour<GUnit>();
     SpritInable& sprites = root.AddBehaviour<SpritInable>();
     sprites.image = eng::Ref<eng::Image>(image);
@@ -107,13 +83,13 @@ void RegisterTemplates(eng::Engine& engine) {
     templates.Add("", "generatorUnit", BuildUnit);
     templates.Add("", "vandrelDestroy", BuildEffect);
     templates.Add("", "cell", BuildCell);
-    const auto& shapes = PieceShapes();
-    for (size_t k = 0; k < shapes.size(); ++k) {
-        Int2dArray layout = LayoutOf(shapes[k]);
-        eng::Color color = style::kPieceColors[k % std::size(style::kPieceColors)];
-        int key = static_cast<int>(k);
+    // The round's rules deal from the same catalogue: key, layout and colour of each piece.
+    const rules::Catalogue& pieces = rules::Catalogue::Standard();
+    for (int key = 0; key < pieces.size(); ++key) {
+        Int2dArray layout = LayoutOf(pieces[key].layout);
+        eng::Color color = style::PieceColor(key);
         templates.Add(
-            "Shaps", "Shap " + std::to_string(k),
+            "Shaps", "Shap " + std::to_string(key),
             [layout, color, key](eng::Object& root) { BuildPiece(root, layout, color, key); });
     }
 }

@@ -1,8 +1,6 @@
 #pragma once
-#include <string>
-#include <vector>
-
 #include "board/Int2dArray.h"
+#include "rules/Shape.h"
 
 namespace eng {
 class Engine;
@@ -10,15 +8,8 @@ class Engine;
 
 namespace app {
 
-// One piece of the catalogue: its layout rows from the top down ('#' filled), as drawn.
-struct PieceShape {
-    std::string name;
-    std::vector<std::string> rows;
-};
-
-// The pieces the tray deals, in key order (key 3 is the single unit).
-const std::vector<PieceShape>& PieceShapes();
-Int2dArray LayoutOf(const PieceShape& shape);
+// A layout of the round's catalogue as the scene's pieces hold it.
+Int2dArray LayoutOf(const rules::Shape& shape);
 
 // Registers the templates the game loads by name: the "Shaps" folder of pieces
 // ("Shap 0" ... "Shap n-1"), "generatorUnit", "vandrelDestroy", and the board cell.

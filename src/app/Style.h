@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/Math.h"
+#include "rules/Catalogue.h"
 
 // The game's palette and a few shared sizes: a calm night-blue board with bright blocks.
 namespace app::style {
@@ -23,12 +26,12 @@ constexpr Color kGaugeTrack = Color::Rgb(24, 30, 54);
 constexpr Color kGaugeFill = Color::Rgb(255, 196, 64);
 constexpr Color kInvisible = Color::Rgb(0, 0, 0, 0);
 
-// Piece colours, one per catalogue entry (cycled).
-constexpr Color kPieceColors[] = {
-    Color::Rgb(255, 99, 99),   Color::Rgb(255, 166, 77),  Color::Rgb(255, 214, 82),
-    Color::Rgb(120, 214, 110), Color::Rgb(74, 196, 222),  Color::Rgb(90, 140, 255),
-    Color::Rgb(170, 120, 255), Color::Rgb(255, 120, 200),
-};
+// The colour of the catalogue's piece `key`: the round's rules deal pieces with it.
+inline Color PieceColor(int key) {
+    const std::uint32_t rgb = rules::Catalogue::Standard()[key].colour;
+    return Color::Rgb(static_cast<int>(rgb >> 16 & 0xff), static_cast<int>(rgb >> 8 & 0xff),
+                      static_cast<int>(rgb & 0xff));
+}
 
 constexpr float kCanvasWidth = 1080;
 constexpr float kCanvasHeight = 1920;

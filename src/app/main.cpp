@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "app/Options.h"
 #include "app/Scene.h"
 #include "platform/Analytics.h"
+#include "platform/DurableFile.h"
 #include "platform/DurableStorage.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
@@ -64,6 +66,13 @@ bool PrepareEngine(eng::Engine& engine, const app::Options& options, const DataP
                                         : engine.prefs().Open(place.dir);
     if (storable && !place.dir.empty()) {
         engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(place.dir));
+    }
+    if (storable) {
+        engine.SetStorageOpener(
+            place.storage ? place.storage : [dir = place.dir](const std::string& name) {
+                return std::unique_ptr<eng::DurableStorage>(
+                    std::make_unique<eng::DurableFile>(std::filesystem::path(dir) / name));
+            });
     }
     engine.SetServices(eng::services::OpenDefaultServices(
         storable ? place.dir : std::string(), options.servicesFault, engine.completions(),

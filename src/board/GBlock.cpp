@@ -61,17 +61,23 @@ void GBlock::InitCreateUnits() {
         for (int j = 0; j < matrix.y; ++j) {
             if (matrix(i, j) == 0) continue;
             ++_count;
-            const eng::Template* prototype = LoadTemplate(engine(), "generatorUnit");
-            if (!prototype) return;
-            eng::Object& created = engine().templates().Instantiate(*prototype, &parentRoot());
-            GUnit* unit = created.GetBehaviour<GUnit>();
-            if (!unit) {
-                eng::Log::Error("Template generatorUnit has no GUnit");
-                continue;
-            }
-            AddUnit(*unit, i, j);
+            // Without the template (said once) no further unit can be made either.
+            if (!MakeUnit(i, j) && !engine().templates().Get("generatorUnit")) return;
         }
     }
+}
+
+GUnit* GBlock::MakeUnit(int i, int j) {
+    const eng::Template* prototype = LoadTemplate(engine(), "generatorUnit");
+    if (!prototype) return nullptr;
+    eng::Object& created = engine().templates().Instantiate(*prototype, &parentRoot());
+    GUnit* unit = created.GetBehaviour<GUnit>();
+    if (!unit) {
+        eng::Log::Error("Template generatorUnit has no GUnit");
+        return nullptr;
+    }
+    AddUnit(*unit, i, j);
+    return unit;
 }
 
 void GBlock::DimensionsChange() {

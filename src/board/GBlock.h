@@ -41,6 +41,8 @@ class GBlock : public eng::Behaviour {
     void DimensionsChange();
 
     GUnit* GetUnit(int i, int j);  // nullptr for an empty slot or a cell outside the table
+    // A fresh "generatorUnit" instance in cell (i, j); nullptr when the template is missing.
+    GUnit* MakeUnit(int i, int j);
     void AddUnit(GUnit& gUnit, int i, int j);
     void ClearUnit(int i, int j);
     void RemoveUnit(int i, int j);  // forgets the unit without destroying it

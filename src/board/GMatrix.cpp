@@ -1,16 +1,18 @@
 #include "board/GMatrix.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
 #include "board/GCell.h"
 #include "board/GShap.h"
+#include "board/GShapCreator.h"
+#include "board/GShapStorage.h"
 #include "board/GUnit.h"
 #include "platform/Haptics.h"
 #include "platform/Widgets.h"
 #include "state/GameManager.h"
-#include "state/SaveManager.h"
 
 eng::Ref<GMatrix> GMatrix::instant;
 
@@ -110,21 +112,42 @@ GCell* GMatrix::CellInPanelPosition(eng::Vec2 point) const {
 // ---- placement and line clearing ----
 
 bool GMatrix::CanPlaceInBlock(const GShap& gShap, int i, int j) const {
+    if (keeper_.InPlay())
+        return keeper_.round().grid().Fits(RoundKeeper::ShapeOf(gShap.matrix), i, j);
     return GBlock::CanAdhesion(*blockPrincipal, gShap, i, j);
 }
 
+// A drop is a move of the round: the rules decide what it does, and the board shows it (the
+// piece's units join the board, the lines it completes sweep away, the points are counted).
 void GMatrix::PlaceInBlock(GShap& gShap, int i, int j, bool FromSave) {
-    if (!GameManager::firstPiecePlaced && !FromSave) {
+    if (FromSave) {
+        PlaceRestored(gShap, i, j);
+        return;
+    }
+    const std::optional<rules::Outcome> outcome = keeper_.Place(gShap, i, j);
+    if (!outcome) return;
+    if (!GameManager::firstPiecePlaced) {
         GameManager::firstPiecePlaced = true;
         GameManager::setup = false;
     }
     GBlock::Adhesion(*blockPrincipal, gShap, i, j);
-    if (!FromSave) {
-        GameManager::set_Score(eng::SaturatingAdd(GameManager::Score(), gShap.count()));
-        if (SaveManager* save = SaveManager::instance.get()) save->SaveSoon();
-    }
-    FetchForFullLine();
+    gShap.HandOverUnits();
+    GameManager::set_Score(eng::SaturatingAdd(GameManager::Score(), outcome->units));
+    ClearLines(outcome->lines.columns, outcome->lines.rows);
     engine().Destroy(gShap.gameObject());
+    if (outcome->rotationCharged) GameManager::set_RotationsLeft(GameManager::RotationsLeft() - 1);
+    keeper_.ShowBoard();
+    FetchIfCanPlaceInBlocks();
+}
+
+// A one-unit piece of a restore: its cells join the board as they are, without points for
+// them; a line they complete is scored and cleared as usual.
+void GMatrix::PlaceRestored(GShap& piece, int i, int j) {
+    GBlock::Adhesion(*blockPrincipal, piece, i, j);
+    piece.HandOverUnits();
+    FetchForFullLine();
+    engine().Destroy(piece.gameObject());
+    keeper_.TakeEdits();
     FetchIfCanPlaceInBlocks();
 }
 
@@ -134,30 +157,37 @@ bool GMatrix::Occupied(int i, int j) const {
 
 void GMatrix::FetchForFullLine() {
     GBlock& block = *blockPrincipal;
-    int width = block.cols();
-    int height = block.rows();
-    std::vector<int> fullCols;
-    std::vector<int> fullRows;
-    for (int c = 0; c < width; ++c) {
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+    for (int c = 0; c < block.cols(); ++c) {
         bool full = true;
-        for (int r = 0; r < height && full; ++r) full = Occupied(c, r);
-        if (full) fullCols.push_back(c);
+        for (int r = 0; r < block.rows() && full; ++r) full = Occupied(c, r);
+        if (full) columns |= 1u << c;
     }
-    for (int r = 0; r < height; ++r) {
+    for (int r = 0; r < block.rows(); ++r) {
         bool full = true;
-        for (int c = 0; c < width && full; ++c) full = Occupied(c, r);
-        if (full) fullRows.push_back(r);
+        for (int c = 0; c < block.cols() && full; ++c) full = Occupied(c, r);
+        if (full) rows |= 1u << r;
     }
-    int n = static_cast<int>(fullCols.size() + fullRows.size());
+    ClearLines(columns, rows);
+}
+
+// Scores the full lines and sweeps them away, columns first, each from its first cell.
+void GMatrix::ClearLines(std::uint32_t columns, std::uint32_t rows) {
+    GBlock& block = *blockPrincipal;
+    const int n = std::popcount(columns) + std::popcount(rows);
     if (n >= 3 && GameManager::IsVibration()) engine().haptics().Pulse();
-    GameManager::set_Score(eng::SaturatingAdd(GameManager::Score(), std::int64_t{10} * n));
-    for (int c : fullCols) {
+    GameManager::set_Score(
+        eng::SaturatingAdd(GameManager::Score(), std::int64_t{rules::Round::kPointsPerLine} * n));
+    for (int c = 0; c < block.cols(); ++c) {
+        if (!(columns >> c & 1u)) continue;
         StartTask(CreateParticleDestroyUnitCol(c));
-        for (int r = 0; r < height; ++r) block.ClearUnit(c, r);
+        for (int r = 0; r < block.rows(); ++r) block.ClearUnit(c, r);
     }
-    for (int r : fullRows) {
+    for (int r = 0; r < block.rows(); ++r) {
+        if (!(rows >> r & 1u)) continue;
         StartTask(CreateParticleDestroyUnitRow(r));
-        for (int c = 0; c < width; ++c) block.ClearUnit(c, r);
+        for (int c = 0; c < block.cols(); ++c) block.ClearUnit(c, r);
     }
 }
 
@@ -178,8 +208,14 @@ eng::Task GMatrix::CreateParticleDestroyUnitRow(int r) {
 }
 
 void GMatrix::Reset() {
+    keeper_.Drop();
     blockPrincipal->RemoveAndDestroyUnits();
     for (GShap* piece : engine().FindAll<GShap>()) engine().Destroy(piece->gameObject());
+    // The slots are empty from now on, not only once their pieces are gone.
+    if (shapCreator) {
+        for (int k = 0; k < 3; ++k) shapCreator->slot(k).reset();
+    }
+    if (shapStorage) shapStorage->shap.reset();
 }
 
 // ---- drop preview ----
@@ -299,12 +335,20 @@ void GMatrix::DeSpecifyCell() {
 
 // ---- fit check ----
 
+rules::Grid::Search GMatrix::FindPlace(const Int2dArray& shape) const {
+    if (keeper_.InPlay()) return keeper_.round().grid().Find(RoundKeeper::ShapeOf(shape));
+    rules::Grid::Search found;
+    eng::Vec2Int at;
+    GBlock::FetchIfBlockHasPlaceInBlock(blockPrincipal->matrix, shape, found.count, at);
+    found.place = {at.x, at.y};
+    return found;
+}
+
 bool GMatrix::FetchIfCanPlaceInBlock(GShap& gShap) {
-    int count = 0;
-    eng::Vec2Int firstIndex;
-    if (GBlock::FetchIfBlockHasPlaceInBlock(*blockPrincipal, gShap, count, firstIndex)) {
-        gShap.set_hasOnlyOneplace(count == 1);
-        gShap.set_indexOnlyPlace(firstIndex);
+    const rules::Grid::Search found = FindPlace(gShap.matrix);
+    if (found.count > 0) {
+        gShap.set_hasOnlyOneplace(found.count == 1);
+        gShap.set_indexOnlyPlace({found.place.x, found.place.y});
         gShap.CanPlace(true);
         return true;
     }
@@ -314,9 +358,7 @@ bool GMatrix::FetchIfCanPlaceInBlock(GShap& gShap) {
     Int2dArray turned = gShap.matrix;
     for (int k = 1; k <= gShap.countRotate; ++k) {
         turned = Int2dArray::RotateMatrix(turned);
-        int n = 0;
-        eng::Vec2Int at;
-        if (GBlock::FetchIfBlockHasPlaceInBlock(blockPrincipal->matrix, turned, n, at)) return true;
+        if (FindPlace(turned).count > 0) return true;
     }
     return false;
 }
@@ -327,14 +369,20 @@ void GMatrix::FetchIfCanPlaceInBlocks() {
 
 eng::Task GMatrix::CanPlaceInBlocks() {
     co_await eng::EndOfFrame{};
+    keeper_.TakeEdits();
+    if (keeper_.InPlay()) keeper_.FollowRotations(GameManager::RotationsLeft());
     std::vector<eng::Ref<GShap>> pieces;
-    for (GShap* p : engine().FindAll<GShap>()) pieces.emplace_back(p);
+    for (GShap* p : engine().FindAll<GShap>()) {
+        if (!p->_placed) pieces.emplace_back(p);
+    }
     bool canPlace = false;
     for (auto& piece : pieces) {
         if (piece && FetchIfCanPlaceInBlock(*piece)) canPlace = true;
     }
-    GameManager::set_GameStart(pieces.size() < 2 ? true : canPlace);
-    if (GameManager::GameStart()) co_return;
+    // The rules say when the round is over; without a round, the pieces in sight do.
+    const bool going = keeper_.InPlay() ? !keeper_.round().over() : (pieces.size() < 2 || canPlace);
+    GameManager::set_GameStart(going);
+    if (going) co_return;
     const double step = 0.7 / (mColumn * mRow);
     for (int p = 0; p < blockPrincipal->unitIndex.length(); ++p) {
         GUnit* unit = blockPrincipal->unitIndex[p].get();

@@ -1,6 +1,7 @@
 #pragma once
 #include "board/Array2D.h"
 #include "board/GBlock.h"
+#include "board/RoundKeeper.h"
 #include "platform/Engine.h"
 #include "platform/Templates.h"
 
@@ -58,6 +59,9 @@ class GMatrix : public eng::Behaviour {
     void FetchIfCanPlaceInBlocks();
     eng::Task CanPlaceInBlocks();
 
+    // The round in play: its rules, its record and which pieces show it.
+    RoundKeeper& keeper() { return keeper_; }
+
   protected:
     void Start() override;
     void OnRectSizeChanged() override;
@@ -72,4 +76,9 @@ class GMatrix : public eng::Behaviour {
     void SelectFullCol(GBlock& piece, int c, int xStart, int yStart);
     void SelectFullRow(GBlock& piece, int r, int xStart, int yStart);
     bool Occupied(int i, int j) const;
+    void PlaceRestored(GShap& piece, int i, int j);
+    void ClearLines(std::uint32_t columns, std::uint32_t rows);
+    rules::Grid::Search FindPlace(const Int2dArray& shape) const;
+
+    RoundKeeper keeper_{*this};
 };

@@ -9,7 +9,6 @@
 #include "board/RectUtility.h"
 #include "platform/Widgets.h"
 #include "state/GameManager.h"
-#include "state/SaveManager.h"
 #include "ui/AudioManager.h"
 #include "ui/RotationTo.h"
 #include "ui/ScaleTo.h"
@@ -148,6 +147,11 @@ void GShap::ScaleOf() {
     ScaleUnits(1.0f);
 }
 
+void GShap::HandOverUnits() {
+    unitIndex.Clear();
+    _placed = true;
+}
+
 void GShap::CanPlace(bool canPlace) {
     _canPlace = canPlace;
     for (auto& unit : gUnits()) {
@@ -188,7 +192,7 @@ void GShap::OnPointerDown(const eng::PointerEvent& e) {
 void GShap::OnBeginDrag(const eng::PointerEvent& e) {
     if (rotateModeTurnable()) StartDragSelection(e.position);
     GShapStorage* slot = storage();
-    if (slot && slot->shap.get() == this) slot->shap.reset();
+    if (slot && slot->shap.get() == this) board().keeper().Take(*this);
 }
 
 void GShap::StartDragSelection(eng::Vec2 screenPoint) {
@@ -261,10 +265,8 @@ void GShap::OnEndDrag(const eng::PointerEvent& e) {
     }
     eng::Vec2Int at;
     if (WouldDrop(e.position, at)) {
-        bool turned = _currentRotation != 0;
         b.PlaceInBlock(*this, at.x, at.y, false);
-        if (turned) GameManager::set_RotationsLeft(GameManager::RotationsLeft() - 1);
-        AudioManager::play("setUnit");
+        if (_placed) AudioManager::play("setUnit");
         return;
     }
     GShapStorage* slot = storage();
@@ -279,7 +281,7 @@ bool GShap::WouldDrop(eng::Vec2 screenPoint, eng::Vec2Int& at) const {
     eng::Vec2 localPoint, clampPos;
     if (!ClampPosInRect(b.rectBlock(), screenPoint, localPoint, clampPos)) return false;
     at = BoardOffsets(clampPos);
-    return GBlock::CanAdhesion(*b.blockPrincipal, *this, at.x, at.y);
+    return b.CanPlaceInBlock(*this, at.x, at.y);
 }
 
 // Whether the lifted piece's lowest row lies mostly (three quarters) over the board.
@@ -298,8 +300,7 @@ bool GShap::TryPark(eng::Vec2 screenPoint) {
     eng::Vec2 u =
         area.InverseTransformPoint({screenPoint.x, screenPoint.y, 0}).xy() + offsetPosition;
     if (!Same(RectUtility::ClampCellInRect(area.rect(), u, {0, 0}), u)) return false;
-    Park();
-    return true;
+    return Park();
 }
 
 // A release with the pointer on the empty slot, or just beside it, parks the piece there.
@@ -312,12 +313,11 @@ bool GShap::WouldPark(eng::Vec2 screenPoint) const {
     return !(LowestRowOnBoard(screenPoint) && WouldDrop(screenPoint, at));
 }
 
-void GShap::Park() {
-    if (GShapCreator* tray = creator()) tray->Remove(*this);
-    // Only called once WouldPark or TryPark found the slot.
-    _position = eng::Found(storage(), "the storage slot (GShapStorage)").Keep(*this);
-    // The tray may deal anew: a relaunch picks up the slot and the tray as they are now.
-    if (SaveManager* save = SaveManager::instance.get()) save->SaveSoon();
+// Only called once WouldPark or TryPark found the slot; false when the round refuses it.
+bool GShap::Park() {
+    const std::optional<eng::Vec2> rest = board().keeper().Park(*this);
+    if (rest) _position = *rest;
+    return rest.has_value();
 }
 
 void GShap::ShowParking(bool show) const {
@@ -362,7 +362,7 @@ void GShap::SmothRotation(int countR) {
 void GShap::ShowRotationWhiteArrows(bool show) {
     if (!eng::Engine::HasCurrent()) return;
     for (GShap* piece : eng::Engine::Current().FindAll<GShap>()) {
-        if (piece->countRotate == 0) continue;
+        if (piece->countRotate == 0 || piece->_placed) continue;
         if (piece->rotationArrows) piece->rotationArrows->SetActive(show);
         if (!show) {
             piece->DeRotation();

@@ -39,6 +39,7 @@ class GShap : public GBlock {
     bool _onDrag = false;
     int _currentRotation = 0;
     eng::Vec2Int _indexOnlyPlace;
+    bool _placed = false;  // dropped on the board: gone at the end of the frame
 
     eng::Object& parentRoot() override { return *blocksParent; }
     const Int2dArray& shapArray() const { return matrix; }
@@ -57,6 +58,9 @@ class GShap : public GBlock {
     void Rotation();
     void DeRotation();
     void CanPlace(bool canPlace);
+    // After a drop: the units belong to the board from now on, and nothing done to this piece
+    // (a turn back when rotate mode goes off) may move them.
+    void HandOverUnits();
     bool ClampPosInRect(eng::Object& rect, eng::Vec2 screenPoint, eng::Vec2& localPoint,
                         eng::Vec2& clampPos) const;
     static void ShowRotationWhiteArrows(bool show);
@@ -85,7 +89,7 @@ class GShap : public GBlock {
     bool WouldPark(eng::Vec2 screenPoint) const;
     bool WouldDrop(eng::Vec2 screenPoint, eng::Vec2Int& at) const;
     bool LowestRowOnBoard(eng::Vec2 screenPoint) const;
-    void Park();
+    bool Park();
     void ShowParking(bool show) const;
     void ScaleOn();
     void ScaleOf();

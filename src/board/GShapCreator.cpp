@@ -12,17 +12,30 @@ constexpr float kGrowFrom = 0.05f;
 constexpr float kGrowSeconds = 0.5f;
 }  // namespace
 
+// The tray shows the round's pieces: a deal the rules made is put in the slots here.
 void GShapCreator::Update() {
-    if (shap1 || shap2 || shap3) return;
     // An empty catalogue has nothing to deal: said once, and the tray stays empty.
     if (ShapOfNumber::instante().listSpritNumber.empty()) {
         if (!_toldNoTemplate) eng::Log::Error("GShapCreator: the catalogue has no piece to deal");
         _toldNoTemplate = true;
         return;
     }
-    for (int k = 0; k < 3; ++k) Put(k, CreateShap());
-    if (GMatrix* board = GMatrix::matrix()) board->FetchIfCanPlaceInBlocks();
-    // Stored now: leaving before the next placement must not bring a different tray.
+    GMatrix* board = GMatrix::matrix();
+    if (!board) return;
+    RoundKeeper& keeper = board->keeper();
+    keeper.EnsureRound();
+    keeper.TakeEdits();
+    if (!keeper.ShowPieces()) return;
+    board->FetchIfCanPlaceInBlocks();
+    // A deal that came with a move was stored with it; one made otherwise is stored at the end
+    // of the frame, unless a round set up meanwhile threw it away.
+    if (keeper.DealToStore()) StartTask(StoreDeal(keeper.generation()));
+}
+
+eng::Task GShapCreator::StoreDeal(unsigned generation) {
+    co_await eng::EndOfFrame{};
+    GMatrix* board = GMatrix::matrix();
+    if (!board || board->keeper().generation() != generation) co_return;
     if (SaveManager* save = SaveManager::instance.get()) save->SaveDeal();
 }
 

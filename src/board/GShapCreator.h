@@ -23,5 +23,7 @@ class GShapCreator : public eng::Behaviour {
     void Update() override;
 
   private:
+    eng::Task StoreDeal(unsigned generation);
+
     bool _toldNoTemplate = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Audio.h"
 #include "platform/DrawList.h"
+#include "platform/DurableStorage.h"
 #include "platform/Guard.h"
 #include "platform/Haptics.h"
 #include "platform/Input.h"
@@ -95,6 +96,10 @@ void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) {
 void Engine::SetApplication(std::unique_ptr<Application> application) {
     application_ = application ? std::move(application) : std::make_unique<HeadlessApplication>();
 }
+std::unique_ptr<DurableStorage> Engine::OpenStorage(const std::string& name) {
+    return storageOpener_ ? storageOpener_(name) : nullptr;
+}
+
 void Engine::SetAnalytics(std::unique_ptr<Analytics> analytics) {
     analytics_ = analytics ? std::move(analytics) : std::make_unique<RecordingAnalytics>();
 }

@@ -25,6 +25,7 @@ class AudioBackend;
 class Haptics;
 class Application;
 class Analytics;
+class DurableStorage;
 class ReviewService;
 struct DrawList;
 namespace services {
@@ -140,6 +141,11 @@ class Engine {
     void SetAudio(std::unique_ptr<AudioBackend> audio);             // null: silent
     void SetHaptics(std::unique_ptr<Haptics> haptics);              // null: logged pulses
     void SetApplication(std::unique_ptr<Application> application);  // null: headless
+    // Where the game keeps stores of its own by name (files of the data directory, values of
+    // the browser's local storage); none until set, and then a store opens as nothing.
+    using StorageOpener = std::function<std::unique_ptr<DurableStorage>(const std::string& name)>;
+    void SetStorageOpener(StorageOpener opener) { storageOpener_ = std::move(opener); }
+    std::unique_ptr<DurableStorage> OpenStorage(const std::string& name);
     void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
     const DrawList& lastDrawList() const { return *drawList_; }
     const DrawList& BuildDrawList();  // rebuild from the scene now (screenshots, tests)
@@ -217,6 +223,7 @@ class Engine {
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<Analytics> analytics_;
+    StorageOpener storageOpener_;
     std::unique_ptr<DrawList> drawList_;
     Renderer* renderer_ = nullptr;
     bool buildDrawList_ = true;

@@ -25,6 +25,16 @@ bool Shape::FromRows(std::initializer_list<std::string_view> rowsTopDown, Shape&
     return true;
 }
 
+bool Shape::FromBits(int width, int height, std::uint32_t bits, Shape& out) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+    const int cells = width * height;
+    if (bits == 0 || (cells < 32 && (bits >> cells) != 0)) return false;
+    out.width_ = static_cast<std::int8_t>(width);
+    out.height_ = static_cast<std::int8_t>(height);
+    out.bits_ = bits;
+    return true;
+}
+
 int Shape::Units() const {
     return std::popcount(bits_);
 }

@@ -17,6 +17,10 @@ class Shape {
     // that is empty, ragged or larger than kMaxSide.
     static bool FromRows(std::initializer_list<std::string_view> rowsTopDown, Shape& out);
 
+    // From its cells' bits (bit i + j * width); nothing for a layout that is empty or larger
+    // than kMaxSide.
+    static bool FromBits(int width, int height, std::uint32_t bits, Shape& out);
+
     int width() const { return width_; }
     int height() const { return height_; }
     std::uint32_t bits() const { return bits_; }

@@ -185,7 +185,10 @@ void GameManager::ResetAll() {
 
 void GameManager::OpenScore() {
     gameEnded = true;
-    if (SaveManager* save = SaveManager::instance.get()) save->ForgetRound();
+    if (SaveManager* save = SaveManager::instance.get()) {
+        save->KeepFinishedRound();
+        save->ForgetRound();
+    }
     ADManager* ads = ADManager::instance.get();
     if (ads) {
         if (ads->playAgainButton) ads->playAgainButton->set_interactable(false);
@@ -206,11 +209,7 @@ void GameManager::OpenScore() {
 // ---- controls ----
 
 void GameManager::ReStartLoop() {
-    if (SaveManager* save = SaveManager::instance.get()) {
-        save->MakeSave();
-        // A save still due from the last drop would store the emptied board below.
-        save->CancelSaves();
-    }
+    if (SaveManager* save = SaveManager::instance.get()) save->MakeSave();
     StopAllTasks();
     SetStart(false);
     matrix->Reset();
@@ -237,6 +236,7 @@ void GameManager::ClearData() {
     prefs().DeleteKey("Score");
     prefs().DeleteKey("BoardState");
     prefs().DeleteKey(RoundState::kKey);
+    prefs().DeleteKey(SaveManager::kRecordKey);
 }
 
 void GameManager::ClearAllData() {
@@ -331,6 +331,7 @@ bool GameManager::ShapRotate() {
 void GameManager::set_ShapRotate(bool value) {
     GameManager& gm = instance();
     gm.shapRotate = value && RotationsLeft() > 0;
+    if (GMatrix* board = gm.matrix.get()) board->keeper().SwitchRotateMode(gm.shapRotate);
     GShap::ShowRotationWhiteArrows(gm.shapRotate);
 }
 

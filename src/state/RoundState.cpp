@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "board/RoundKeeper.h"
+
 namespace {
 
 constexpr char kVersion[] = "1";
@@ -148,4 +150,45 @@ bool RoundState::Matches(const std::string& boardText) const {
         if ((boardText[p] == '1') != cells[p].has_value()) return false;
     }
     return true;
+}
+
+namespace {
+std::optional<RoundState::Piece> StatePiece(const std::optional<rules::Piece>& piece) {
+    if (!piece) return std::nullopt;
+    return RoundState::Piece{piece->kind, piece->turns, RoundKeeper::ColourOf(piece->colour)};
+}
+std::optional<rules::Piece> RulesPiece(const std::optional<RoundState::Piece>& piece) {
+    if (!piece) return std::nullopt;
+    return rules::Piece{piece->key, piece->turns, RoundKeeper::RgbOf(piece->color)};
+}
+}  // namespace
+
+RoundState RoundState::Of(const rules::Round& round) {
+    RoundState state;
+    const rules::Grid& grid = round.grid();
+    for (int i = 0; i < grid.width(); ++i) {
+        for (int j = 0; j < grid.height(); ++j) {
+            if (grid.Filled(i, j)) {
+                state.cells.emplace_back(RoundKeeper::ColourOf(grid.Colour(i, j)));
+            } else {
+                state.cells.emplace_back();
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k) state.tray[static_cast<std::size_t>(k)] = StatePiece(round.tray(k));
+    state.storage = StatePiece(round.parked());
+    if (!state.storage && !round.loose().empty()) state.storage = StatePiece(round.loose().front());
+    return state;
+}
+
+rules::Round::Position RoundState::Position(int width, int height, std::int64_t score) const {
+    rules::Round::Position position{rules::Grid(width, height), {}, {}, {}, score};
+    for (std::size_t p = 0; p < cells.size(); ++p) {
+        if (!cells[p]) continue;
+        const int at = static_cast<int>(p);
+        position.grid.Set(at / height, at % height, true, RoundKeeper::RgbOf(*cells[p]));
+    }
+    for (std::size_t k = 0; k < 3; ++k) position.tray[k] = RulesPiece(tray[k]);
+    position.parked = RulesPiece(storage);
+    return position;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "rules/Round.h"
 
 // What the board text leaves out of a round in progress: the colour of every board unit,
 // the three tray pieces and the parked piece. Kept as one text under kKey beside the board
@@ -40,4 +41,10 @@ struct RoundState {
                                            int pieceKinds, std::string& why);
     // Whether the coloured cells are exactly the filled ones of a board text.
     bool Matches(const std::string& boardText) const;
+
+    // The round in play as this text keeps it: the storage slot holds the parked piece, or the
+    // first one taken out of it.
+    static RoundState Of(const rules::Round& round);
+    // The position it describes on a board of width x height cells, with the given score.
+    rules::Round::Position Position(int width, int height, std::int64_t score) const;
 };

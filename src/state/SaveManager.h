@@ -1,26 +1,27 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/Engine.h"
 #include "state/RoundState.h"
+#include "state/RoundsFile.h"
 
 class GMatrix;
-class GShap;
+class RoundKeeper;
 
-// The board save: the board's occupancy as one line of digits under "BoardState" (BoardText),
-// written one second after each placement and at a return to the start screen, and rebuilt
-// at the start of a round.
-//
-// Beside it, written at the same moments, the rest of a round in play (RoundState): the
-// units' colours, the tray and the parked piece, so that a relaunch resumes exactly; without
-// it, or with a text that does not hold up, the board comes back in one colour and the
-// pieces are dealt anew. Each deal is stored too, on its own, so that leaving before the next
-// placement cannot swap the tray; where no board is stored yet, the round is on the empty one.
+// What the game keeps of a round, written from the rules model in one write with the score
+// as soon as a move is made, so that a kill leaves the round as it was before a move or after
+// it: the board's occupancy as one line of digits under "BoardState" (BoardText), the units'
+// colours with the tray and the parked piece under "RoundState", and the round's record under
+// "RoundRecord". At the start of a round the record is played back and the round goes on from
+// it when all three agree; otherwise the board comes back from its text (and its colours,
+// tray and parked piece from the round text when that holds up), the pieces dealt anew where
+// it does not. A finished round's record goes to rounds.jsonl.
 class SaveManager : public eng::Behaviour {
   public:
     static constexpr const char* kKey = "BoardState";
+    static constexpr const char* kRecordKey = "RoundRecord";
 
     static eng::Ref<SaveManager> instance;  // the first one created; later ones leave it
     std::string saveString;                 // the board text last built or loaded
@@ -30,26 +31,25 @@ class SaveManager : public eng::Behaviour {
     // Places one unit at column x, row y through a one-unit piece, as a restore.
     eng::Task CreateAndPlace(int x, int y);
 
-    void SaveSoon();     // MakeSave one second from now (after a drop or a parking)
-    void SaveDeal();     // the tray has dealt: the round is stored once it agrees with the board
-    void CancelSaves();  // the saves still to come are dropped
+    // The round as dealt, before a move is made on it: stored without a board text.
+    void SaveDeal();
     void ForgetRound();  // a finished round leaves only its board behind
-    // The round in play as it stands; nothing while a unit or a piece is not yet complete.
-    std::optional<RoundState> CaptureRound() const;
+    // The finished round's record, with the score the game counts now, to rounds.jsonl.
+    void KeepFinishedRound();
+    RoundsFile& rounds();
 
   protected:
     void Awake() override;
 
   private:
-    static bool RoundInPlay();
-    void SaveRound();
-    bool SaveRoundAlone();
-    eng::Task SaveDealtRound(unsigned deal);
-    void ResumeRound(const GMatrix& board, const std::string& boardText);
+    void StoreRound(const char* logPrefix);
+    bool ResumeRecord(RoundKeeper& keeper, const std::string& boardText);
+    std::optional<std::string> RefuseRecord(const rules::Record& record,
+                                            const std::string& boardText,
+                                            rules::Round& round) const;
+    void ResumeRound(RoundKeeper& keeper, const std::string& boardText);
     std::optional<RoundState> ReadRound(const GMatrix& board, const std::string& boardText) const;
-    bool RestorePieces(const RoundState& round);
-    eng::Task ReportRestoredRound(std::string board);
+    void ShowRound(RoundKeeper& keeper, bool restored);
 
-    std::vector<std::optional<eng::Color>> restoredColours_;  // by board-text position
-    unsigned deals_ = 0;                                      // the latest deal's number
+    std::unique_ptr<RoundsFile> rounds_;
 };

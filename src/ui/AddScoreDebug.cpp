@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "board/GMatrix.h"
 #include "state/GameManager.h"
 #include "ui/GameUI.h"
 #include "ui/InGame.h"
@@ -21,6 +22,7 @@ void AddScoreDebug::AddScore() {
     }
     GameManager::setup = false;
     GameManager::firstPiecePlaced = false;
+    if (GMatrix* board = GMatrix::matrix()) board->keeper().Grant(n, 0);
     GameManager::set_Score(GameManager::Score() + n);
     GameUI* ui = GameManager::GameUi();
     if (InGame* hud = ui ? ui->inGameUI.get() : nullptr) {

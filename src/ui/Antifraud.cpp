@@ -1,5 +1,6 @@
 #include "ui/Antifraud.h"
 
+#include "board/GMatrix.h"
 #include "platform/Prefs.h"
 #include "state/GameManager.h"
 #include "ui/GameUI.h"
@@ -10,9 +11,15 @@ void Antifraud::OnEnable() {
     if (ui && ui->inGameUI) ui->inGameUI->checkSeen = true;
 }
 
+namespace {
+constexpr int kPoints = 500;
+}  // namespace
+
 void Antifraud::SetCheck() {
     GameManager::firstPiecePlaced = false;
-    GameManager::set_Score(GameManager::Score() + 500);
+    // Points the game gives outside the rules of the round: its record says so.
+    if (GMatrix* board = GMatrix::matrix()) board->keeper().Grant(kPoints, 0);
+    GameManager::set_Score(GameManager::Score() + kPoints);
     GameUI* ui = GameManager::GameUi();
     InGame& hud = *ui->inGameUI;
     hud.set__score(GameManager::Score());

@@ -12,6 +12,7 @@
 #include "board/GShap.h"
 #include "board/RectUtility.h"
 #include "platform/Prefs.h"
+#include "rules/Outcome.h"
 #include "state/GameManager.h"
 #include "ui/AudioManager.h"
 #include "ui/Box.h"
@@ -27,7 +28,6 @@ constexpr int kLevelEndKeys = 20;
 constexpr double kFloatingLabelSeconds = 1.5;
 constexpr double kCoinSeconds = 0.45;
 constexpr float kCoinFlightSeconds = 0.5f;
-constexpr int kMaxExtraRotations = 10000;
 // Stored gauge sizes, fills and chest positions: finite and not negative.
 constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
@@ -298,31 +298,31 @@ eng::Object* InGame::FloatingLabel(const eng::Template* prototype, const std::st
     return &object;
 }
 
+// The bonus of the frame's points, by the round's rule (a drop's points are the frame's).
 void InGame::LateUpdate() {
     const int points = GameManager::ScoreCombo();
-    if (points > 9 && GameManager::firstPiecePlaced) {
+    const rules::Combo bonus = rules::Combo::Of(points);
+    if (bonus.factor > 0 && GameManager::firstPiecePlaced) {
         AudioManager::play("lineWin");
-        const int bonus = points / 10;
-        _bonus = static_cast<float>(bonus);
+        _bonus = static_cast<float>(bonus.factor);
         if (points >= 20) {
-            if (eng::Object* o = FloatingLabel(combo, "Combo " + std::to_string(bonus))) {
+            if (eng::Object* o = FloatingLabel(combo, "Combo " + std::to_string(bonus.factor))) {
                 o->set_localPosition({0, 500, 0});
             }
         }
-        const std::int64_t total = std::int64_t{bonus} * points;
+        const std::int64_t total = points + bonus.extra;
         if (eng::Object* o = FloatingLabel(scoreCombo, "+" + std::to_string(total))) {
             // Where the piece went, yet whole on screen after a drop at the board's edge.
             eng::Vec2 at =
                 RectUtility::KeepInsideCanvas(*o, GShap::gShapOnDragPosition.xy(), o->size() / 2);
             o->set_position({at.x, at.y, 0});
         }
-        const int extra = std::clamp(bonus - 2, 0, kMaxExtraRotations);
-        if (extra != 0) {
-            GameManager::set_RotationsLeft(eng::SaturatingAdd(GameManager::RotationsLeft(), extra));
-            for (int i = 0; i < extra; ++i) CreateCoin();
+        if (bonus.rotations != 0) {
+            GameManager::set_RotationsLeft(
+                eng::SaturatingAdd(GameManager::RotationsLeft(), bonus.rotations));
+            for (int i = 0; i < bonus.rotations; ++i) CreateCoin();
         }
-        GameManager::set_Score(
-            eng::ClampToInt(GameManager::Score() + std::int64_t{points} * (bonus - 1)));
+        GameManager::set_Score(eng::ClampToInt(GameManager::Score() + bonus.extra));
     }
     GameManager::set_ScoreCombo(0);
 }

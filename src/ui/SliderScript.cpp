@@ -4,8 +4,10 @@
 #include <string>
 
 #include "ads/ADManager.h"
+#include "board/GMatrix.h"
 #include "platform/Tween.h"
 #include "state/GameManager.h"
+#include "state/SaveManager.h"
 #include "ui/EndGame.h"
 #include "ui/GameUI.h"
 #include "ui/InGame.h"
@@ -101,6 +103,7 @@ void SliderScript::SetFinalScore(int bonus) {
     GameUI* ui = GameManager::GameUi();
     if (ui) ui->canShowNewScore = false;
     GameManager::firstPiecePlaced = false;
+    if (GMatrix* board = GMatrix::matrix()) board->keeper().ClaimBonus(bonus);
     GameManager::set_Score(GameManager::Score() + bonus);
     if (ui && ui->inGameUI) {
         ui->inGameUI->set__score(GameManager::Score());
@@ -111,6 +114,7 @@ void SliderScript::SetFinalScore(int bonus) {
         ui->endGameUI->finalScore->text = std::to_string(GameManager::Score());
     }
     GameManager::setup = true;
+    if (SaveManager* save = SaveManager::instance.get()) save->KeepFinishedRound();
     GameManager::ClearAllData();
     _booked = true;
     SetHint("+" + std::to_string(bonus) + " POINTS ADDED");
