@@ -2,6 +2,7 @@
 
 #include "board/GMatrix.h"
 #include "board/GShap.h"
+#include "board/GShapCreator.h"
 #include "board/GShapStorage.h"
 #include "platform/Input.h"
 
@@ -24,39 +25,74 @@ eng::Vec2 Player::ReleasePointFor(const GShap& piece, eng::Vec2Int cell) {
     return board.rectBlock().TransformPoint({local.x, local.y, 0}).xy();
 }
 
-void Player::Gesture(eng::Vec2 from, eng::Vec2 to, int frames) {
-    steps_.push_back({Kind::Press, from});
+std::vector<Player::Step> Player::Gesture(eng::Vec2 from, eng::Vec2 to, int frames) {
+    std::vector<Step> steps{{Kind::Press, from, {}}};
     for (int k = 1; k <= frames; ++k) {
         float t = static_cast<float>(k) / static_cast<float>(frames);
-        steps_.push_back({Kind::Move, from + (to - from) * t});
+        steps.push_back({Kind::Move, from + (to - from) * t, {}});
     }
-    steps_.push_back({Kind::Release, to});
+    steps.push_back({Kind::Release, to, {}});
+    return steps;
+}
+
+void Player::Then(std::vector<Step> steps) {
+    for (Step& step : steps) steps_.push_back(std::move(step));
 }
 
 void Player::Drop(GShap& piece, eng::Vec2Int cell) {
-    Gesture(piece.gameObject().position().xy(), ReleasePointFor(piece, cell), kDragFrames);
+    // Aimed once the piece is pressed: the taps queued before may have turned it meanwhile.
+    steps_.push_back({Kind::Later, {}, [piece = eng::Ref<GShap>(piece), cell] {
+                          if (!piece) return std::vector<Step>{};
+                          return Gesture(piece->gameObject().position().xy(),
+                                         ReleasePointFor(*piece, cell), kDragFrames);
+                      }});
 }
 
 void Player::Park(GShap& piece) {
     // Released with the finger on the slot.
     GMatrix& board = eng::Found(GMatrix::matrix(), "the board whose slot to park in");
-    Gesture(piece.gameObject().position().xy(), ScreenCenter(*board.shapStorage->rect),
-            kDragFrames);
+    const eng::Vec2 from = piece.gameObject().position().xy();
+    const eng::Vec2 slot = ScreenCenter(*board.shapStorage->rect);
+    if ((slot - from).SqrMagnitude() > kDetour * kDetour) {
+        Then(Gesture(from, slot, kDragFrames));
+        return;
+    }
+    // A piece that rests on the slot already (taken out of it): lifted off and brought back.
+    const eng::Vec2 off = from + eng::Vec2{0, 3 * kDetour};
+    std::vector<Step> out = Gesture(from, off, kDragFrames / 2);
+    out.pop_back();  // not let go up there
+    std::vector<Step> back = Gesture(off, slot, kDragFrames / 2);
+    out.insert(out.end(), back.begin() + 1, back.end());
+    Then(std::move(out));
+}
+
+void Player::TakeOut(GShap& piece) {
+    // Let go at the tray's lower left corner: the lifted piece lies over the tray there, off
+    // the board and away from the slot.
+    GMatrix& board = eng::Found(GMatrix::matrix(), "the board whose slot to take from");
+    eng::Object& tray =
+        board.shapCreator->rect ? *board.shapCreator->rect : board.shapCreator->gameObject();
+    const eng::Rect r = tray.rect();
+    const eng::Vec2 corner = tray.TransformPoint({r.x + r.width * 0.1f, r.y, 0}).xy();
+    Then(Gesture(piece.gameObject().position().xy(), corner, kDragFrames));
 }
 
 void Player::Tap(GShap& piece) {
     eng::Vec2 at = piece.gameObject().position().xy();
-    steps_.push_back({Kind::Press, at});
-    steps_.push_back({Kind::Release, at});
+    Then({{Kind::Press, at, {}}, {Kind::Release, at, {}}});
 }
 
 void Player::Click(eng::Object& target) {
     eng::Vec2 at = ScreenCenter(target);
-    steps_.push_back({Kind::Press, at});
-    steps_.push_back({Kind::Release, at});
+    Then({{Kind::Press, at, {}}, {Kind::Release, at, {}}});
 }
 
 void Player::Update() {
+    while (!steps_.empty() && steps_.front().kind == Kind::Later) {
+        std::vector<Step> later = steps_.front().steps();
+        steps_.pop_front();
+        steps_.insert(steps_.begin(), later.begin(), later.end());
+    }
     if (steps_.empty()) return;
     Step step = steps_.front();
     steps_.pop_front();
@@ -70,6 +106,8 @@ void Player::Update() {
             break;
         case Kind::Release:
             input.Release(step.point);
+            break;
+        case Kind::Later:
             break;
     }
 }

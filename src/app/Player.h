@@ -1,5 +1,7 @@
 #pragma once
 #include <deque>
+#include <functional>
+#include <vector>
 
 #include "platform/Engine.h"
 
@@ -14,9 +16,13 @@ namespace app {
 class Player : public eng::Behaviour {
   public:
     static constexpr int kDragFrames = 18;  // about 0.3 s: longer than a tap in rotate mode
+    static constexpr float kDetour = 60;    // closer than this to the slot, parking goes round
 
     void Drop(GShap& piece, eng::Vec2Int cell);
     void Park(GShap& piece);
+    // Drags the piece out of the storage slot and lets it go over the tray: out of the slot,
+    // neither parked again nor dropped.
+    void TakeOut(GShap& piece);
     void Tap(GShap& piece);
     void Click(eng::Object& target);
     bool busy() const { return !steps_.empty(); }
@@ -29,12 +35,16 @@ class Player : public eng::Behaviour {
     void Update() override;
 
   private:
-    enum class Kind { Press, Move, Release };
+    enum class Kind { Press, Move, Release, Later };
     struct Step {
         Kind kind;
         eng::Vec2 point;
+        // Later: the gesture's steps, worked out when its turn comes (after the taps before
+        // it have turned the piece, say).
+        std::function<std::vector<Step>()> steps;
     };
-    void Gesture(eng::Vec2 from, eng::Vec2 to, int frames);
+    static std::vector<Step> Gesture(eng::Vec2 from, eng::Vec2 to, int frames);
+    void Then(std::vector<Step> steps);
 
     std::deque<Step> steps_;
 };

@@ -61,6 +61,15 @@ int RoundKeeper::SourceOf(const GShap& piece) const {
     return -1;
 }
 
+GShap* RoundKeeper::PieceAt(int from) const {
+    if (from >= 0 && from < 3) return tray_[static_cast<std::size_t>(from)].piece.get();
+    if (from == rules::Move::kParked) return parked_.piece.get();
+    const int loose = from - rules::Move::kFirstLoose;
+    if (loose >= 0 && loose < static_cast<int>(loose_.size()))
+        return loose_[static_cast<std::size_t>(loose)].get();
+    return nullptr;
+}
+
 // ---- the round ----
 
 rules::Round::Start RoundKeeper::StartHere() const {
@@ -95,6 +104,11 @@ void RoundKeeper::Begin(std::optional<rules::Round::Position> at) {
     record_.width = board_.mColumn;
     record_.height = board_.mRow;
     record_.from = at;
+    if (nextStart_) {
+        record_.start = nextStart_->start;
+        record_.from = nextStart_->from;
+        nextStart_.reset();
+    }
     round_.emplace(record_.Begin(Pieces()));
     unstoredDeal_ = true;
     clockStart_ = board_.engine().time().time;

@@ -39,6 +39,9 @@ class RoundKeeper {
     // A round on this launch's deal stream with the game's rotations: on the empty board, or
     // taken up at a stored position (dealt anew when its tray is empty).
     void Begin(std::optional<rules::Round::Position> at = std::nullopt);
+    // The next round begun starts where the record does (a round played back), whatever the
+    // launch's stream and the game's rotations.
+    void StartNextAt(const rules::Record& record) { nextStart_ = record; }
     // A stored round, its record played back: it goes on with the same record.
     void Resume(const rules::Record& record, const rules::Round& round);
 
@@ -75,8 +78,9 @@ class RoundKeeper {
     static rules::Shape ShapeOf(const Int2dArray& layout);
     static eng::Color ColourOf(std::uint32_t rgb);
     static std::uint32_t RgbOf(eng::Color colour);
-    // Where the model has the piece (a move's `from`), or -1.
+    // Where the model has the piece (a move's `from`), or -1; and the other way round.
     int SourceOf(const GShap& piece) const;
+    GShap* PieceAt(int from) const;
     const std::vector<eng::Ref<GShap>>& loose() const { return loose_; }
 
   private:
@@ -99,7 +103,8 @@ class RoundKeeper {
     GMatrix& board_;
     std::optional<rules::Round> round_;
     rules::Record record_;
-    std::optional<std::uint64_t> launchPosition_;  // where this launch's deals stand
+    std::optional<std::uint64_t> launchPosition_;
+    std::optional<rules::Record> nextStart_;  // where this launch's deals stand
     std::array<Shown, 3> tray_;
     Shown parked_;
     std::vector<eng::Ref<GShap>> loose_;
