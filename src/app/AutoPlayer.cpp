@@ -96,32 +96,30 @@ bool AutoPlayer::Chance(int oneIn) {
 }
 
 // Ads in front first: network C's stub panels lie over the house ads.
-bool AutoPlayer::CloseAds() {
-    if (eng::Object* reward = engine().Find("StubReward"); reward && Chance(2)) {
-        player_->Click(*reward);
+bool AutoPlayer::CloseAds(Player& player, eng::Ref<eng::ads::HouseAds>& houseAds,
+                          const std::function<bool(int oneIn)>& early) {
+    eng::Engine& engine = eng::Engine::Current();
+    if (eng::Object* reward = engine.Find("StubReward"); reward && early(2)) {
+        player.Click(*reward);
         return true;
     }
-    if (eng::Object* close = engine().Find("StubClose")) {
-        player_->Click(*close);
+    if (eng::Object* close = engine.Find("StubClose")) {
+        player.Click(*close);
         return true;
     }
-    eng::ads::HouseAds* house = houseAds();
+    eng::ads::HouseAds* house = houseAds.get();
+    if (!house || !house->IsAlive() || !house->gameObject().activeInHierarchy()) {
+        houseAds = engine.FindFirst<eng::ads::HouseAds>();
+        house = houseAds.get();
+    }
     if (!house || house->panels().empty()) return false;
     eng::ads::HouseAdPanel* top = house->panels().back();
     // A rewarded ad is sometimes skipped; otherwise the countdown is sat out.
-    bool skip = top->rewardedFormat() && Chance(40);
+    bool skip = top->rewardedFormat() && early(40);
     if (top->closable() && (top->countdownDone() || skip)) {
-        player_->Click(top->closeButton()->gameObject());
+        player.Click(top->closeButton()->gameObject());
     }
     return true;  // nothing behind an ad can be touched
-}
-
-// Searching every behaviour for it at each decision was most of a decision's cost.
-eng::ads::HouseAds* AutoPlayer::houseAds() {
-    eng::ads::HouseAds* kept = houseAds_.get();
-    if (kept && kept->IsAlive() && kept->gameObject().activeInHierarchy()) return kept;
-    houseAds_ = engine().FindFirst<eng::ads::HouseAds>();
-    return houseAds_.get();
 }
 
 // The end screen's reward: stop the slider now and then, and claim what it offers.
@@ -164,7 +162,7 @@ void AutoPlayer::Update() {
     wait_ = thinkFrames;
     GameUI* ui = GameManager::GameUi();
     if (!ui) return;
-    if (CloseAds()) return;
+    if (CloseAds(*player_, houseAds_, [this](int oneIn) { return Chance(oneIn); })) return;
     // Notices lie over the start and end screens: nothing under them can be touched.
     static const std::pair<const char*, const char*> kAnswers[] = {
         {"NewScore", "Close"}, {"Congrats", "Close"},     {"rateUi", "Close"},

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 
 #include "app/Player.h"
@@ -26,6 +27,12 @@ class AutoPlayer : public eng::Behaviour {
         int score = 0;
     };
     static std::optional<Move> BestMove();
+    // Answers the advertisement in front, if any, as a person would: once it can be closed
+    // (a rewarded one now and then early, when `early` says so). True while one is in front:
+    // nothing behind it can be touched then. `houseAds` keeps the scene's house ads once found
+    // (searching every behaviour for them at each decision was most of a decision's cost).
+    static bool CloseAds(Player& player, eng::Ref<eng::ads::HouseAds>& houseAds,
+                         const std::function<bool(int oneIn)>& early);
 
     int thinkFrames = 20;  // pause between moves, so a run looks like play
     // Drops and parkings still to make (none: no end); at 0 the player only presses play
@@ -39,8 +46,7 @@ class AutoPlayer : public eng::Behaviour {
   private:
     bool ClickIfShown(const char* panelName, const char* buttonName);
     bool Chance(int oneIn);
-    bool CloseAds();
-    eng::ads::HouseAds* houseAds();
+
     bool TakeReward();
     void PlayRound();
     void CountMove();
@@ -48,7 +54,7 @@ class AutoPlayer : public eng::Behaviour {
     Player* player_ = nullptr;
     int wait_ = 0;
     int popupWaits_ = 0;  // decisions spent waiting on the reward popup's advertisement
-    eng::Ref<eng::ads::HouseAds> houseAds_;  // the scene's one, kept once found
+    eng::Ref<eng::ads::HouseAds> houseAds_;
 };
 
 }  // namespace app

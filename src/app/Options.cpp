@@ -75,6 +75,8 @@ std::optional<std::string> SetValued(const std::string& name, const std::string&
         o.servicesFault = eng::services::FaultPlan::Parse(v, why);
     } else if (name == "--leaderboard") {
         o.leaderboard = eng::services::LeaderboardUrl::Parse(v, why);
+    } else if (name == "--replay") {
+        o.replay = ReplayChoice::Parse(v, why);
     } else {
         return std::nullopt;
     }
@@ -82,6 +84,27 @@ std::optional<std::string> SetValued(const std::string& name, const std::string&
 }
 
 }  // namespace
+
+std::optional<ReplayChoice> ReplayChoice::Parse(const std::string& text, std::string& why) {
+    ReplayChoice choice{text, std::nullopt};
+    // "FILE:N": the last colon followed by digits only names the line.
+    const std::size_t colon = text.rfind(':');
+    if (colon != std::string::npos && colon + 1 < text.size() &&
+        text.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        long long line = 0;
+        if (!ParseNumber(text.substr(colon + 1), line) || line < 1) {
+            why = "the line is counted from 1";
+            return std::nullopt;
+        }
+        choice.file = text.substr(0, colon);
+        choice.line = line;
+    }
+    if (choice.file.empty()) {
+        why = "no file";
+        return std::nullopt;
+    }
+    return choice;
+}
 
 std::string Usage() {
     return "Usage: blockpuzzle [options]\n"
@@ -110,6 +133,9 @@ std::string Usage() {
            "  --leaderboard URL use the leaderboard server at URL (http or https, a host and a\n"
            "                    port: http://127.0.0.1:8080) instead of the one kept on this\n"
            "                    device\n"
+           "  --replay FILE[:N] play the round on line N of FILE (a rounds.jsonl of the data\n"
+           "                    directory) back in the window at its pace; with --headless,\n"
+           "                    print the score its moves give, for line N or every line\n"
            "  --help            show this help\n";
 }
 
@@ -139,6 +165,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (r.error.empty() && o.realtime && !o.headless) {
         r.error = "--realtime needs --headless (a window is always paced to the wall clock)";
+    }
+    if (r.error.empty() && o.replay && o.autoplay) {
+        r.error = "--replay plays a recorded round: not with --autoplay";
     }
     if (r.error.empty() && o.realtime && !o.screenshot.empty()) {
         r.error = "--screenshot needs fixed frames, not --realtime";

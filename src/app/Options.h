@@ -11,6 +11,14 @@
 
 namespace app {
 
+// The round to play back: a file of records, one a line, and the line (from 1); without a
+// line, every round of the file.
+struct ReplayChoice {
+    std::string file;
+    std::optional<long long> line;
+    static std::optional<ReplayChoice> Parse(const std::string& text, std::string& why);
+};
+
 // The program's command line.
 struct Options {
     bool headless = false;
@@ -27,6 +35,7 @@ struct Options {
     eng::ads::HouseAdSettings houseAds;  // with the failures of --ads-fault "init:B,load:A,show:C"
     std::optional<eng::services::FaultPlan> servicesFault;     // services calls made to fail
     std::optional<eng::services::LeaderboardUrl> leaderboard;  // none: the embedded one
+    std::optional<ReplayChoice> replay;  // a recorded round to play back (or to check)
     bool help = false;
 };
 

@@ -1,5 +1,7 @@
 #include "app/ReplayPlayer.h"
 
+#include "app/AutoPlayer.h"
+
 #include "board/GMatrix.h"
 #include "board/GShap.h"
 #include "state/GameManager.h"
@@ -77,7 +79,7 @@ void ReplayPlayer::Book(const rules::Move& move) {
 
 void ReplayPlayer::Start() {
     player_ = &gameObject().GetOrAddBehaviour<Player>();
-    if (GMatrix* board = GMatrix::matrix()) board->keeper().StartNextAt(record);
+    if (GMatrix* board = GMatrix::matrix()) board->keeper().StartRoundsAt(record);
     GameManager::set_RotationsLeft(record.start.rotations);
 }
 
@@ -110,6 +112,8 @@ bool ReplayPlayer::MakeDue() {
 
 void ReplayPlayer::Update() {
     if (!player_ || player_->busy()) return;
+    // Advertisements are closed as soon as they let themselves be: the game goes on behind.
+    if (AutoPlayer::CloseAds(*player_, houseAds_, [](int) { return false; })) return;
     if (!started_) {
         if (PressPlay()) return;
         GMatrix* board = GMatrix::matrix();

@@ -5,6 +5,10 @@
 #include "platform/Engine.h"
 #include "rules/Record.h"
 
+namespace eng::ads {
+class HouseAds;
+}
+
 namespace app {
 
 // Plays a recorded round back in the scene, at the pace it was played: the round starts where
@@ -30,6 +34,7 @@ class ReplayPlayer : public eng::Behaviour {
     static void Book(const rules::Move& move);
 
     Player* player_ = nullptr;
+    eng::Ref<eng::ads::HouseAds> houseAds_;
     bool started_ = false;
     std::size_t next_ = 0;
     double roundStart_ = 0;

@@ -3,6 +3,7 @@
 #include "ads/ADManager.h"
 #include "app/AutoPlayer.h"
 #include "app/Catalogue.h"
+#include "app/ReplayPlayer.h"
 #include "app/SceneKit.h"
 #include "app/SceneParts.h"
 #include "app/Style.h"
@@ -49,7 +50,9 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     debugLayer.SetSize({style::kCanvasWidth, style::kCanvasHeight});
     debugLayer.set_localPosition({0, 0, 0});
     BuildDebugPanel(debugLayer, *refs.ui, options);
-    if (options.autoplay) {
+    if (options.replay) {
+        engine.CreateObject("ReplayPlayer").AddBehaviour<ReplayPlayer>().record = *options.replay;
+    } else if (options.autoplay) {
         engine.CreateObject("AutoPlayer").AddBehaviour<AutoPlayer>().movesLeft =
             options.autoplayMoves;
     }

@@ -6,6 +6,7 @@
 
 #include "platform/Audio.h"
 #include "platform/ads/AdTypes.h"
+#include "rules/Record.h"
 
 namespace eng {
 class Engine;
@@ -21,6 +22,8 @@ struct SceneOptions {
     std::map<std::string, std::shared_ptr<const eng::AudioClip>> clips;
     // The house ads that serve the three ad networks; none: the scene has no ad networks.
     std::optional<eng::ads::HouseAdSettings> ads;
+    // A recorded round that the scene plays back instead of a player.
+    std::optional<rules::Record> replay;
 };
 
 // Builds the game's scene in the engine: the canvas, its objects and the templates.

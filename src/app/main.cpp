@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
+#include "app/ReplayReport.h"
 #include "app/Scene.h"
 #include "platform/Analytics.h"
 #include "platform/DurableFile.h"
@@ -41,10 +43,12 @@ app::SceneOptions SceneOptionsFrom(const app::Options& options) {
 using TransportMaker = std::function<std::unique_ptr<eng::services::HttpTransport>()>;
 
 // Where a run keeps its data: a directory on the desktop; in the browser, named values of the
-// page's local storage (`storage` set, no directory).
+// page's local storage (`storage` set, no directory); nowhere (a round played back leaves the
+// player's data alone).
 struct DataPlace {
     std::string dir;
     std::function<std::unique_ptr<eng::DurableStorage>(const std::string& name)> storage;
+    bool nowhere = false;
 };
 
 // The log, the seed, the stored data and the services: the same on every platform, but for
@@ -62,8 +66,9 @@ bool PrepareEngine(eng::Engine& engine, const app::Options& options, const DataP
     eng::Log::Info("Seed " + std::to_string(seed));
     // A place that cannot be written has been said once, by the store; the game then plays on
     // in memory, and only the store goes on trying to write.
-    const bool storable = place.storage ? engine.prefs().Open(place.storage("prefs.json"))
-                                        : engine.prefs().Open(place.dir);
+    const bool storable =
+        !place.nowhere && (place.storage ? engine.prefs().Open(place.storage("prefs.json"))
+                                         : engine.prefs().Open(place.dir));
     if (storable && !place.dir.empty()) {
         engine.SetAnalytics(std::make_unique<eng::FileAnalytics>(place.dir));
     }
@@ -151,15 +156,32 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
         return 0;
     }
 
+#ifdef BP_DESKTOP
+    const bool window = !options.headless;
+#else
+    const bool window = false;
+#endif
+    if (options.replay && !window) return app::ReplayReport::Print(*options.replay, stdout, stderr);
+    std::optional<rules::Record> replay;
+    if (options.replay) {
+        std::string why;
+        replay = app::ReplayReport::Choose(*options.replay, why);
+        if (!replay) {
+            std::fprintf(stderr, "blockpuzzle: --replay: %s\n", why.c_str());
+            return 2;
+        }
+    }
+
     eng::Engine engine;
     std::string dataDir = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
-    if (!PrepareEngine(engine, options, {dataDir, {}},
+    if (!PrepareEngine(engine, options, {dataDir, {}, replay.has_value()},
                        [] { return std::make_unique<eng::curl::CurlTransport>(); })) {
         return 1;
     }
 
 #ifdef BP_DESKTOP
     app::SceneOptions scene = SceneOptionsFrom(options);
+    scene.replay = replay;
     auto buildScene = [&scene](eng::Engine& e) { app::BuildScene(e, scene); };
     int status = sdl::RunDesktop(engine, DesktopSettingsFrom(options), buildScene);
 #else

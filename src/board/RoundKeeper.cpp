@@ -107,7 +107,6 @@ void RoundKeeper::Begin(std::optional<rules::Round::Position> at) {
     if (nextStart_) {
         record_.start = nextStart_->start;
         record_.from = nextStart_->from;
-        nextStart_.reset();
     }
     round_.emplace(record_.Begin(Pieces()));
     unstoredDeal_ = true;

@@ -39,9 +39,9 @@ class RoundKeeper {
     // A round on this launch's deal stream with the game's rotations: on the empty board, or
     // taken up at a stored position (dealt anew when its tray is empty).
     void Begin(std::optional<rules::Round::Position> at = std::nullopt);
-    // The next round begun starts where the record does (a round played back), whatever the
-    // launch's stream and the game's rotations.
-    void StartNextAt(const rules::Record& record) { nextStart_ = record; }
+    // Every round begun from now on starts where the record does (a round played back),
+    // whatever the launch's stream and the game's rotations.
+    void StartRoundsAt(const rules::Record& record) { nextStart_ = record; }
     // A stored round, its record played back: it goes on with the same record.
     void Resume(const rules::Record& record, const rules::Round& round);
 

@@ -1,8 +1,9 @@
 // The kill test (`make kill-test`): the game, headless and paced to the wall clock, playing by
 // itself, is killed with SIGKILL at a random moment, again and again, on one data directory.
-// After each kill every stored file must parse, the stored score decrypt and the board text be
-// empty or one of the board's size; then a start of its own must restore exactly what was
-// stored. Any failure stops the run with the data directory and the logs kept.
+// After each kill every stored file must parse, the stored score decrypt, the board text be
+// empty or one of the board's size, and the round's record play back to the stored score,
+// board and pieces; then a start of its own must restore exactly what was stored. Any failure stops
+// the run with the data directory and the logs kept.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +26,7 @@
 #include "platform/Analytics.h"
 #include "platform/Prefs.h"
 #include "platform/services/LeaderboardFile.h"
+#include "rules/Record.h"
 #include "state/AESEncryptor.h"
 #include "state/BoardText.h"
 #include "state/RoundState.h"
@@ -77,7 +79,40 @@ struct Stored {
     std::string score = "0";
     std::string board;
     std::optional<std::string> round;
+    std::optional<std::string> record;
 };
+
+std::string BoardTextOf(const rules::Grid& grid) {
+    std::string text;
+    for (int i = 0; i < grid.width(); ++i) {
+        for (int j = 0; j < grid.height(); ++j) text += grid.Filled(i, j) ? '1' : '0';
+    }
+    return text;
+}
+
+// The stored round's record must give the stored round: played back through the rules, its
+// score, board and pieces are the ones stored beside it.
+std::string CheckRecord(const Stored& stored, int score) {
+    if (stored.round.has_value() != stored.record.has_value())
+        return "the round text and the round's record are not stored together\n";
+    if (!stored.record) return "";
+    std::string why;
+    const auto record = rules::Record::Parse(*stored.record, rules::Catalogue::Standard(), why);
+    if (!record) return "the round's record is refused: " + why + "\n";
+    const rules::Replay replay = rules::PlayBack(*record, rules::Catalogue::Standard());
+    if (!replay.ok())
+        return "the round's record refuses move " + std::to_string(*replay.refused) + "\n";
+    std::string problems;
+    if (replay.round.score() != score)
+        problems += "the record gives the score " + std::to_string(replay.round.score()) +
+                    ", not the stored " + std::to_string(score) + "\n";
+    const std::string board = BoardTextOf(replay.round.grid());
+    if (board != stored.board && !(stored.board.empty() && board.find('1') == std::string::npos))
+        problems += "the record gives another board than the stored one\n";
+    if (RoundState::Of(replay.round).Text() != *stored.round)
+        problems += "the record gives other pieces or colours than the stored round\n";
+    return problems;
+}
 
 std::string CheckPrefs(const fs::path& file, Stored& stored) {
     if (!fs::exists(file)) return "";
@@ -96,9 +131,12 @@ std::string CheckPrefs(const fs::path& file, Stored& stored) {
     stored.score = text("Score").value_or("0");
     stored.board = text(SaveManager::kKey).value_or("");
     stored.round = text(RoundState::kKey);
+    stored.record = text(SaveManager::kRecordKey);
+    int score = 0;
     if (stored.score != "0") {
         try {
-            if (AESEncryptor::DecryptInt(stored.score) < 0) problems += "the score is negative\n";
+            score = AESEncryptor::DecryptInt(stored.score);
+            if (score < 0) problems += "the score is negative\n";
         } catch (const std::exception& e) {
             problems += std::string("the score does not decrypt: ") + e.what() + "\n";
         }
@@ -108,7 +146,7 @@ std::string CheckPrefs(const fs::path& file, Stored& stored) {
         !BoardText::FilledCells(stored.board, kBoardSide, kBoardSide, why)) {
         problems += "the board text is refused: " + why + "\n";
     }
-    return problems;
+    return problems + CheckRecord(stored, score);
 }
 
 std::string CheckFiles(const fs::path& data, Stored& stored) {
