@@ -120,10 +120,16 @@ describe() {
     echo "${w}x${h} at $x,$y (frame $t $b $l $r) on ${screen_w}x${screen_h}"
 }
 
-# Moves the window's frame to X,Y and makes its area WxH, as a player's drag would.
+# Moves the window's frame to X,Y and makes its area WxH, as a player's drag would, and waits
+# until it is there; `moved` is then where its area is: "x y w h" (the frame's size is the
+# window manager's theme's).
 move_to() {
+    local _ t l
     xdotool windowsize --sync "$window" "$3" "$4" windowmove --sync "$window" "$1" "$2" ||
         fail "xdotool could not move the window"
+    read -r _ _ _ _ t _ l _ < <(geometry)
+    moved="$(($1 + l)) $(($2 + t)) $3 $4"
+    wait_for is_at $moved || fail "the move did not take: $(describe)"
 }
 
 # 1. A laptop's screen: the first window, then the player's place, kept across a start.
@@ -132,15 +138,14 @@ open_game "$work/laptop"
 wait_for is_first_window || fail "first window: $(describe)"
 echo "window placement: first window $(describe)"
 move_to 200 40 450 700
-wait_for is_at 201 60 450 700 || fail "the move did not take: $(describe)"
 # Full screen and back: the place kept is the window's, not the screen's.
 xdotool windowactivate --sync "$window" key F11
 wait_for is_at 0 0 1366 768 || fail "F11 gave no full screen: $(describe)"
 xdotool key F11
-wait_for is_at 201 60 450 700 || fail "F11 again did not restore the window: $(describe)"
+wait_for is_at $moved || fail "F11 again did not restore the window: $(describe)"
 close_game
 open_game "$work/laptop"
-wait_for is_at 201 60 450 700 || fail "the window did not come back where it was: $(describe)"
+wait_for is_at $moved || fail "the window did not come back where it was: $(describe)"
 close_game
 # A damaged place file: the first window again.
 echo '{"x": 201, "y":' >"$work/laptop/window.json"
@@ -155,14 +160,12 @@ open_game "$work/4k"
 wait_for is_first_window || fail "first window: $(describe)"
 echo "window placement: first window $(describe)"
 move_to 3000 1000 1000 1800
-wait_for is_at 3001 1020 1000 1800 || fail "the move did not take: $(describe)"
 close_game
 open_game "$work/4k"
 wait_for is_at - - 1000 1800 || fail "the window's size was not kept: $(describe)"
 wait_for on_screen || fail "the window came back partly off the screen: $(describe)"
 echo "window placement: left partly off the screen, back as $(describe)"
 move_to 3000 1000 1000 1800
-wait_for is_at 3001 1020 1000 1800 || fail "the move did not take: $(describe)"
 close_game
 stop_screen
 
