@@ -7,7 +7,7 @@ CMAKE ?= cmake
 	test-fuzz fuzz fuzz-build kill-test test-kill \
 	bench-window bench-memory server \
 	bench-server web web-checked play-web test-web test-web-node test-web-browser bench-web \
-	clean format
+	install package test-install test-package test-window clean format
 
 setup:
 	@bash tools/setup.sh
@@ -27,7 +27,8 @@ WERROR := -DBP_WERROR=ON
 
 # The optimised build is the one `make play` starts: it must build too (the optimiser finds
 # warnings the debug build does not).
-test: setup test-sanitized test-libcxx test-release test-fuzz test-replay test-kill test-web
+test: setup test-sanitized test-libcxx test-release test-fuzz test-replay test-kill test-install \
+	test-package test-window test-web
 
 test-release: setup
 	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
@@ -66,7 +67,7 @@ test-replay: test-libcxx test-release
 # fails on any crash; `make test` builds them and runs each for a few seconds. New inputs go
 # to build/fuzz/work, crashes to build/fuzz/artifacts.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line
+FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line window_place
 fuzz-build: setup
 	@CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBP_FUZZ=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/fuzz -j $(JOBS)
@@ -121,6 +122,45 @@ bench-window:
 	@$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@$(CMAKE) --build build/bench -j $(JOBS) --target blockpuzzle floor_window
 	@bash bench/window.sh build/bench
+
+# `make install`: the game and the leaderboard server under PREFIX (/usr/local by default),
+# staged under DESTDIR when it is set: the programs, the menu entry, icons, AppStream metainfo,
+# man pages, the server's systemd unit and settings. `make package`: their two Debian packages,
+# in build/packages/ (installed under /usr; the game in /usr/games, as Debian keeps games).
+PREFIX ?= /usr/local
+SHIPPED := blockpuzzle blockpuzzle-leaderboard desktop_files leaderboard_files
+install: setup
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@$(CMAKE) --build build -j $(JOBS) --target $(SHIPPED)
+	@DESTDIR="$(DESTDIR)" $(CMAKE) --install build
+
+package: setup
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@$(CMAKE) --build build -j $(JOBS) --target $(SHIPPED)
+	@rm -f build/packages/*.deb
+	@cd build && cpack -G DEB >packages.log 2>&1 || { cat packages.log; exit 1; }
+	@ls build/packages/*.deb
+
+# What `make install` and `make package` give, looked at as their users would (tests/install/):
+# the installed files under a DESTDIR; the packages installed with apt-get into a throw-away
+# Debian root (made once, kept in build/package-root), played, served and removed. And the
+# window on a laptop's and a 4K virtual screen under a window manager (tests/window/).
+SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+test-install: test-release
+	@start=$$(date +%s); rm -rf build/install-test; \
+	$(MAKE) --no-print-directory install DESTDIR=$(CURDIR)/build/install-test PREFIX=/usr/local \
+		>/dev/null && \
+	bash tests/install/install_test.sh build/install-test /usr/local build && \
+	echo "install: ok ($$(($$(date +%s) - start)) s)"
+
+test-package: test-release
+	@start=$$(date +%s); $(MAKE) --no-print-directory package >/dev/null && \
+	$(SUDO) bash tests/install/package_test.sh build/packages build/package-root && \
+	echo "package: ok ($$(($$(date +%s) - start)) s)"
+
+test-window: test-release
+	@start=$$(date +%s); bash tests/window/placement.sh build/blockpuzzle && \
+	echo "window placement: ok ($$(($$(date +%s) - start)) s)"
 
 # The leaderboard server alone (it shares nothing with the game's build).
 server: setup

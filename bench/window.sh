@@ -54,12 +54,13 @@ run() {
         'BEGIN { printf "%.1f\n", 100 * t / hz / s }' >"$work/$name.cpu"
 }
 
-# Clicks Play on the game's window (540 x 960 points: the button's centre), to start a round
-# that nobody plays.
+# Clicks Play on the game's window (the button's centre: half its width, 610/960 of its height,
+# whatever size the window was given to fit the display), to start a round that nobody plays.
 click_play() {
-    local window
+    local window WIDTH HEIGHT
     window=$(xdotool search --sync --onlyvisible --name "Block Puzzle" | head -1)
-    xdotool mousemove --window "$window" 270 610 click 1
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT * 610 / 960)) click 1
     sleep 1
 }
 

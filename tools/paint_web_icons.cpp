@@ -1,10 +1,12 @@
-// Paints the page's app icons (icon-192.png, icon-512.png) with the game's own art: four
-// blocks of piece colours in a 2 x 2 square on the game's background. Run at build time.
+// Paints the app icons (the page's icon-192.png and icon-512.png, the desktop's hicolor ones)
+// with the game's own art: four blocks of piece colours in a 2 x 2 square on the game's
+// background. Run at build time.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,12 +69,26 @@ bool PaintIcon(int size, const std::string& path) {
 
 }  // namespace
 
+// DIR [SIZE...]: icon-SIZE.png for each size (the page's 192 and 512 by default; the desktop's
+// hicolor sizes when installed).
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: paint_web_icons DIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: paint_web_icons DIR [SIZE...]\n");
         return 2;
     }
-    for (int size : {192, 512}) {
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) {
+        char* end = nullptr;
+        long size = std::strtol(argv[i], &end, 10);
+        if (*end != '\0' || size < 16 || size > 1024) {
+            std::fprintf(stderr, "paint_web_icons: a size is 16 to 1024 pixels, not '%s'\n",
+                         argv[i]);
+            return 2;
+        }
+        sizes.push_back(static_cast<int>(size));
+    }
+    if (sizes.empty()) sizes = {192, 512};
+    for (int size : sizes) {
         std::string path = std::string(argv[1]) + "/icon-" + std::to_string(size) + ".png";
         if (!PaintIcon(size, path)) {
             std::fprintf(stderr, "paint_web_icons: cannot write %s: %s\n", path.c_str(),

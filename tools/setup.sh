@@ -14,6 +14,11 @@ packages=(
     fonts-dejavu-core libfontconfig-dev
     libcpp-httplib-dev libhiredis-dev libsqlite3-dev redis-server libcurl4-openssl-dev
     emscripten chromium fonttools
+    # `make install`, `make package` and their tests: the validators of what a desktop reads,
+    # CPack's dependency finder, a throw-away Debian root, and virtual screens with a window
+    # manager for the window's placement.
+    dpkg-dev desktop-file-utils appstream man-db systemd file curl mmdebstrap
+    xvfb xauth openbox xdotool x11-utils
 )
 # `setup.sh bench`: what the benchmarks need besides (a virtual display with Mesa's software
 # OpenGL, a pointer driver, an instruction counter, a peak-memory meter).

@@ -109,8 +109,9 @@ int RunInBrowser() {
     return started ? 0 : 1;
 }
 #elif defined(BP_DESKTOP)
-sdl::DesktopSettings DesktopSettingsFrom(const app::Options& options) {
+sdl::DesktopSettings DesktopSettingsFrom(const app::Options& options, const std::string& dataDir) {
     sdl::DesktopSettings settings;
+    settings.dataDir = dataDir;
     settings.headless = options.headless;
     settings.realtime = options.realtime;
     settings.frames = options.frames;
@@ -183,7 +184,7 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     app::SceneOptions scene = SceneOptionsFrom(options);
     scene.replay = replay;
     auto buildScene = [&scene](eng::Engine& e) { app::BuildScene(e, scene); };
-    int status = sdl::RunDesktop(engine, DesktopSettingsFrom(options), buildScene);
+    int status = sdl::RunDesktop(engine, DesktopSettingsFrom(options, dataDir), buildScene);
 #else
     int status = RunHeadless(engine, options);
 #endif

@@ -21,6 +21,7 @@
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlSystem.h"
+#include "platform/sdl/SdlWindowPlacer.h"
 
 namespace sdl {
 
@@ -119,6 +120,7 @@ class WindowSession {
         : engine_(engine),
           settings_(settings),
           system_(SDL_INIT_VIDEO | SDL_INIT_EVENTS),
+          placer_(settings.dataDir),
           input_(engine) {}
     ~WindowSession();
 
@@ -136,6 +138,7 @@ class WindowSession {
     eng::Engine& engine_;
     const DesktopSettings& settings_;
     SdlSystem system_;
+    WindowPlacer placer_;
     WindowPtr window_;
     RendererPtr renderer_;
     std::unique_ptr<SdlRenderer> drawing_;
@@ -180,10 +183,8 @@ bool WindowSession::CreateWindowAndRenderer() {
         return false;
     }
     if (displayless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window_.reset(SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, settings_.windowWidth,
-                                   settings_.windowHeight,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    window_ = placer_.Create(settings_.title, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI,
+                             settings_.windowWidth, settings_.windowHeight, !displayless);
     if (!window_) return false;
     createdAt_ = Seconds();
     SDL_SetWindowMinimumSize(window_.get(), 180, 320);
@@ -212,6 +213,7 @@ void WindowSession::InstallServices() {
 }
 
 WindowSession::~WindowSession() {
+    placer_.Save(window_.get());
     if (!drawing_) return;
     // The engine outlives the window: give it back services that need nothing from SDL.
     engine_.SetRenderer(nullptr);
@@ -259,6 +261,7 @@ void WindowSession::Handle(const SDL_Event& e) {
                 break;
         }
     }
+    placer_.Handle(window_.get(), e);
     input_.Handle(e);
 }
 

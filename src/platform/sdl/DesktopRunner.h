@@ -15,9 +15,10 @@ struct DesktopSettings {
     std::optional<long long> frames;  // stop after this many frames
     std::string screenshotPath;       // after the last frame, write what it showed as a PNG
     bool showcase = false;            // add the sprite showcase over the scene
+    std::string dataDir;              // where the window's place is kept (empty: nowhere)
     std::string identifier = "com.blockpuzzle.game";
     std::string title = "Block Puzzle";
-    int windowWidth = 540;  // in points
+    int windowWidth = 540;  // in points, where there is no display to fit
     int windowHeight = 960;
 };
 
