@@ -7,6 +7,7 @@
 #include "app/ReplayPlayer.h"
 #include "board/GUnit.h"
 #include "board/RoundKeeper.h"
+#include "board/UnitColour.h"
 #include "game_fixture.h"
 #include "piece_keys.h"
 #include "rules/Record.h"
@@ -40,7 +41,7 @@ class RoundInTheScene : public GameFixture {
                 ASSERT_EQ(unit != nullptr, grid.Filled(i, j)) << when << " at " << i << "," << j;
                 if (!unit) continue;
                 ++filled;
-                EXPECT_EQ(RoundKeeper::RgbOf(unit->GetBehaviour<eng::Image>()->color),
+                EXPECT_EQ(UnitColour::RgbOf(unit->GetBehaviour<eng::Image>()->color),
                           grid.Colour(i, j))
                     << when << " at " << i << "," << j;
                 const eng::Vec2 corner = board().PositionInMatriceToPanel(i, j);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "board/RoundKeeper.h"
+#include "board/UnitColour.h"
 
 namespace {
 
@@ -155,11 +155,11 @@ bool RoundState::Matches(const std::string& boardText) const {
 namespace {
 std::optional<RoundState::Piece> StatePiece(const std::optional<rules::Piece>& piece) {
     if (!piece) return std::nullopt;
-    return RoundState::Piece{piece->kind, piece->turns, RoundKeeper::ColourOf(piece->colour)};
+    return RoundState::Piece{piece->kind, piece->turns, UnitColour::Of(piece->colour)};
 }
 std::optional<rules::Piece> RulesPiece(const std::optional<RoundState::Piece>& piece) {
     if (!piece) return std::nullopt;
-    return rules::Piece{piece->key, piece->turns, RoundKeeper::RgbOf(piece->color)};
+    return rules::Piece{piece->key, piece->turns, UnitColour::RgbOf(piece->color)};
 }
 }  // namespace
 
@@ -169,7 +169,7 @@ RoundState RoundState::Of(const rules::Round& round) {
     for (int i = 0; i < grid.width(); ++i) {
         for (int j = 0; j < grid.height(); ++j) {
             if (grid.Filled(i, j)) {
-                state.cells.emplace_back(RoundKeeper::ColourOf(grid.Colour(i, j)));
+                state.cells.emplace_back(UnitColour::Of(grid.Colour(i, j)));
             } else {
                 state.cells.emplace_back();
             }
@@ -186,7 +186,7 @@ rules::Round::Position RoundState::Position(int width, int height, std::int64_t 
     for (std::size_t p = 0; p < cells.size(); ++p) {
         if (!cells[p]) continue;
         const int at = static_cast<int>(p);
-        position.grid.Set(at / height, at % height, true, RoundKeeper::RgbOf(*cells[p]));
+        position.grid.Set(at / height, at % height, true, UnitColour::RgbOf(*cells[p]));
     }
     for (std::size_t k = 0; k < 3; ++k) position.tray[k] = RulesPiece(tray[k]);
     position.parked = RulesPiece(storage);
