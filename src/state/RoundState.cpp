@@ -1,8 +1,7 @@
 #include "state/RoundState.h"
 
-#include <cmath>
-
 #include "board/UnitColour.h"
+#include "rules/Record.h"
 
 namespace {
 
@@ -22,34 +21,14 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string ColorText(eng::Color c) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (float channel : {c.r, c.g, c.b}) {
-        int v = static_cast<int>(std::lround(eng::Clamp01(channel) * 255));
-        out += digits[v / 16];
-        out += digits[v % 16];
-    }
-    return out;
+    return rules::ColourText(UnitColour::RgbOf(c));
 }
 
 std::optional<eng::Color> ParseColor(const std::string& text) {
-    if (text.size() != 6) return std::nullopt;
-    int v[3];
-    for (int k = 0; k < 3; ++k) {
-        int hi = HexDigit(text[static_cast<std::size_t>(2 * k)]);
-        int lo = HexDigit(text[static_cast<std::size_t>(2 * k + 1)]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        v[k] = hi * 16 + lo;
-    }
-    return eng::Color::Rgb(v[0], v[1], v[2]);
+    const std::optional<std::uint32_t> rgb = rules::ParseColour(text);
+    if (!rgb) return std::nullopt;
+    return UnitColour::Of(*rgb);
 }
 
 // A small decimal number of at most `digits` digits, nothing else.
