@@ -23,7 +23,8 @@ void SyncFile(const std::filesystem::path& path) {
 std::function<void(SqliteDatabase&)> InsertPlayer(std::string environment, std::string playerId,
                                                   std::string tokenHash,
                                                   std::shared_ptr<bool> created) {
-    return [=](SqliteDatabase& db) { *created = db.InsertPlayer(environment, playerId, tokenHash); };
+    return
+        [=](SqliteDatabase& db) { *created = db.InsertPlayer(environment, playerId, tokenHash); };
 }
 
 std::function<void(SqliteDatabase&)> RaiseScore(std::string environment, std::string board,
@@ -40,7 +41,7 @@ auto ReadEntry(std::string environment, std::string board, std::string playerId)
     return [=](SqliteDatabase& db) {
         PlayerRead read;
         read.tokenHash = db.TokenHash(environment, playerId);
-        if (read.tokenHash) read.entry = db.EntryOf(environment, board, playerId);
+        read.entry = db.EntryOf(environment, board, playerId);
         read.count = db.BoardSize(environment, board);
         return read;
     };
@@ -197,8 +198,8 @@ auto SqliteStore::ReadOnce(Read read)
 asio::awaitable<bool> SqliteStore::CreatePlayer(std::string environment, std::string playerId,
                                                 std::string tokenHash) {
     auto created = std::make_shared<bool>(false);
-    co_await Commit(InsertPlayer(std::move(environment), std::move(playerId),
-                                 std::move(tokenHash), created));
+    co_await Commit(
+        InsertPlayer(std::move(environment), std::move(playerId), std::move(tokenHash), created));
     co_return *created;
 }
 
@@ -207,9 +208,8 @@ asio::awaitable<std::optional<std::string>> SqliteStore::TokenHash(std::string e
     return ReadOnce(ReadToken(std::move(environment), std::move(playerId)));
 }
 
-asio::awaitable<std::int64_t> SqliteStore::SubmitScore(std::string environment,
-                                                       std::string board, std::string playerId,
-                                                       std::int64_t score) {
+asio::awaitable<std::int64_t> SqliteStore::SubmitScore(std::string environment, std::string board,
+                                                       std::string playerId, std::int64_t score) {
     auto kept = std::make_shared<std::int64_t>(score);
     co_await Commit(
         RaiseScore(std::move(environment), std::move(board), std::move(playerId), score, kept));
