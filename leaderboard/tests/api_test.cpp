@@ -203,6 +203,70 @@ TEST_F(ApiTest, SignUpsAndWritesAreRateLimited) {
     EXPECT_EQ(api().PutScore(players[1], 7)->status, 200) << "another player is not held up";
 }
 
+// Behind a proxy every client shares the proxy's address; only from a trusted proxy is
+// X-Forwarded-For read, and then its right-most hop that is not a proxy is the client.
+TEST_F(ApiTest, LimitsApplyToTheClientATrustedProxyNames) {
+    lb::Settings settings;
+    settings.signupsPerMinute = 2;
+    settings.trustedProxies = {*lb::Cidr::Parse("127.0.0.1")};
+    Start(settings);
+    auto signUp = [&](const std::string& forwarded) {
+        return api().http().Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", forwarded}})
+            ->status;
+    };
+    EXPECT_EQ(signUp("198.51.100.1"), 201);
+    EXPECT_EQ(signUp("198.51.100.1"), 201);
+    EXPECT_EQ(signUp("198.51.100.1"), 429);
+    EXPECT_EQ(signUp("6.6.6.6, 198.51.100.1"), 429) << "a forged hop changes nothing";
+    EXPECT_EQ(signUp("198.51.100.2"), 201) << "another client behind the same proxy";
+    auto metrics = api().http().Get("/metrics", {{"X-Forwarded-For", "198.51.100.2"}});
+    EXPECT_EQ(metrics->status, 403) << "metrics are for the operator's network only";
+}
+
+TEST_F(ApiTest, UntrustedPeersCannotNameAClient) {
+    lb::Settings settings;
+    settings.signupsPerMinute = 2;
+    Start(settings);
+    for (const char* forwarded : {"198.51.100.1", "198.51.100.2"}) {
+        EXPECT_EQ(api().http().Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", forwarded}})
+                      ->status,
+                  201);
+    }
+    EXPECT_EQ(api().http().Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", "1.2.3.4"}})
+                  ->status,
+              429)
+        << "the peer's own address counts";
+}
+
+// The operator's view: requests by route and status, latency, connections, refusals.
+TEST_F(ApiTest, MetricsCountWhatHappened) {
+    lb::Settings settings;
+    settings.signupsPerMinute = 1;
+    Start(settings);
+    api().SignUp();
+    api().http().Send("POST", "/v1/dev/players");
+    api().http().Send("DELETE", "/health");
+    auto ready = api().http().Get("/ready");
+    EXPECT_EQ(ready->status, 200);
+    EXPECT_EQ(ready->json()["status"], "ready");
+    auto res = api().http().Get("/metrics");
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->header("Content-Type"), "text/plain; version=0.0.4");
+    for (const char* line : {
+             "leaderboard_requests_total{route=\"sign_up\",status=\"201\"} 1",
+             "leaderboard_requests_total{route=\"sign_up\",status=\"429\"} 1",
+             "leaderboard_requests_total{route=\"wrong_method\",status=\"405\"} 1",
+             "leaderboard_rate_limited_total{limit=\"signups\"} 1",
+             "leaderboard_request_duration_seconds_count{route=\"sign_up\"} 2",
+             "leaderboard_open_connections 1",
+             "leaderboard_requests_in_flight 1",
+             "leaderboard_draining 0",
+             "# TYPE leaderboard_request_duration_seconds histogram",
+         }) {
+        EXPECT_NE(res->body.find(line), std::string::npos) << line << "\n" << res->body;
+    }
+}
+
 TEST_F(ApiTest, BrowsersMayCallIt) {
     Start();
     auto res = api().http().Send(

@@ -284,6 +284,25 @@ class RawConnection {
         }
         return got;
     }
+    // Whether what has come so far, without waiting, is the server's fast 503.
+    bool TurnedAway() {
+        char buffer[512];
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        return n > 0 && std::string(buffer, static_cast<size_t>(n)).rfind("HTTP/1.1 503", 0) == 0;
+    }
+    // Reads until `count` whole answers have come (or the time is up).
+    std::string ReceiveAnswers(int count, double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        std::string got;
+        while (std::chrono::steady_clock::now() < end && !closed_) {
+            got += Receive(0.05);
+            if (Answers(got) >= count && got.size() >= 4 &&
+                got.rfind("}") == got.size() - 1) {
+                break;
+            }
+        }
+        return got;
+    }
     bool closed() const { return closed_; }
     // Counts the answers in a stream of responses by their status lines.
     static int Answers(const std::string& received) {
