@@ -12,7 +12,7 @@ packages=(
     libopenal-dev
     libssl-dev openssl
     fonts-dejavu-core libfontconfig-dev
-    libcpp-httplib-dev libhiredis-dev libsqlite3-dev redis-server libcurl4-openssl-dev
+    libboost-dev libhiredis-dev libsqlite3-dev redis-server libcurl4-openssl-dev nginx systemd
     emscripten chromium fonttools
 )
 # `setup.sh bench`: what the benchmarks need besides (a virtual display with Mesa's software

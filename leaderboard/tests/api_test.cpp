@@ -211,7 +211,9 @@ TEST_F(ApiTest, LimitsApplyToTheClientATrustedProxyNames) {
     settings.trustedProxies = {*lb::Cidr::Parse("127.0.0.1")};
     Start(settings);
     auto signUp = [&](const std::string& forwarded) {
-        return api().http().Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", forwarded}})
+        return api()
+            .http()
+            .Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", forwarded}})
             ->status;
     };
     EXPECT_EQ(signUp("198.51.100.1"), 201);
@@ -228,13 +230,15 @@ TEST_F(ApiTest, UntrustedPeersCannotNameAClient) {
     settings.signupsPerMinute = 2;
     Start(settings);
     for (const char* forwarded : {"198.51.100.1", "198.51.100.2"}) {
-        EXPECT_EQ(api().http().Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", forwarded}})
+        EXPECT_EQ(api()
+                      .http()
+                      .Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", forwarded}})
                       ->status,
                   201);
     }
-    EXPECT_EQ(api().http().Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", "1.2.3.4"}})
-                  ->status,
-              429)
+    EXPECT_EQ(
+        api().http().Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", "1.2.3.4"}})->status,
+        429)
         << "the peer's own address counts";
 }
 

@@ -82,9 +82,8 @@ TEST_F(Attack, OversizedAndEncodedRequestsAreRefusedAndClosed) {
         {"a gzip body", put + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd", "415"},
         {"a gzip transfer coding",
          put + "Transfer-Encoding: gzip, chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n", "415"},
-        {"a chunk size line without end", put + "Transfer-Encoding: chunked\r\n\r\n1;" +
-                                              std::string(1 << 20, 'e'),
-         "413"},
+        {"a chunk size line without end",
+         put + "Transfer-Encoding: chunked\r\n\r\n1;" + std::string(1 << 20, 'e'), "413"},
         {"no HTTP at all", "HELLO\r\n\r\n", "400"},
     };
     double before = Rss();
@@ -117,8 +116,10 @@ TEST_F(Attack, OversizedAndEncodedRequestsAreRefusedAndClosed) {
 TEST_F(Attack, SlowClientsAreCutAtTheirDeadlineAndNobodyWaitsForThem) {
     StartServer({"--request-seconds", "2", "--max-connections-per-address", "0"});
     std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
-    const std::string request = "GET /health HTTP/1.1\r\nHost: a\r\nX-Slow: " + std::string(40, 's');
+    for (int i = 0; i < 200; ++i)
+        slow.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
+    const std::string request =
+        "GET /health HTTP/1.1\r\nHost: a\r\nX-Slow: " + std::string(40, 's');
     std::atomic<bool> stop{false};
     std::thread trickle([&] {
         for (size_t at = 0; !stop && at < request.size(); ++at) {
@@ -155,7 +156,8 @@ TEST_F(Attack, IdleConnectionsAreHeldCheaplyAndCapped) {
     StartServer({"--max-connections-per-address", "2100", "--max-connections", "2150"});
     double before = Rss();
     std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < 2000; ++i) idle.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
+    for (int i = 0; i < 2000; ++i)
+        idle.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
     auto [status, seconds] = Health();
     EXPECT_EQ(status, 200);
     EXPECT_LT(seconds, 1.0) << "a new client among 2,000 idle ones";
@@ -164,7 +166,8 @@ TEST_F(Attack, IdleConnectionsAreHeldCheaplyAndCapped) {
     EXPECT_LT(held - before, 24);
     // The total cap: 150 more fit, the rest are answered 503 and closed.
     std::vector<std::unique_ptr<RawConnection>> more;
-    for (int i = 0; i < 200; ++i) more.push_back(std::make_unique<RawConnection>(port(), "127.0.0.3"));
+    for (int i = 0; i < 200; ++i)
+        more.push_back(std::make_unique<RawConnection>(port(), "127.0.0.3"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int turnedAway = 0;
     for (auto& c : more) turnedAway += c->TurnedAway();
@@ -178,7 +181,8 @@ TEST_F(Attack, IdleConnectionsAreHeldCheaplyAndCapped) {
 TEST_F(Attack, OneAddressCannotTakeAllTheConnections) {
     StartServer({"--max-connections-per-address", "20"});
     std::vector<std::unique_ptr<RawConnection>> hoard;
-    for (int i = 0; i < 25; ++i) hoard.push_back(std::make_unique<RawConnection>(port(), "127.0.0.4"));
+    for (int i = 0; i < 25; ++i)
+        hoard.push_back(std::make_unique<RawConnection>(port(), "127.0.0.4"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int turnedAway = 0;
     for (auto& c : hoard) turnedAway += c->TurnedAway();

@@ -56,6 +56,10 @@ inline std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+inline bool FileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
 // A loopback port that was free a moment ago (for programs that cannot take port 0).
 inline int FreePort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -296,8 +300,7 @@ class RawConnection {
         std::string got;
         while (std::chrono::steady_clock::now() < end && !closed_) {
             got += Receive(0.05);
-            if (Answers(got) >= count && got.size() >= 4 &&
-                got.rfind("}") == got.size() - 1) {
+            if (Answers(got) >= count && got.size() >= 4 && got.rfind("}") == got.size() - 1) {
                 break;
             }
         }
