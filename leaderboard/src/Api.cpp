@@ -164,6 +164,8 @@ void Api::AddCommonHeaders(HttpResponse& response) const {
     response.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS");
     response.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
     response.headers.emplace_back("Access-Control-Max-Age", "600");
+    // The browser build reads Retry-After to send a refused report again.
+    response.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
     response.headers.emplace_back("Cache-Control", "no-store");
 }
 
