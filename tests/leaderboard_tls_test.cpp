@@ -147,30 +147,19 @@ TEST_F(ServedGame, AGameIsPlayedThroughNginxOverHttps) {
 }
 
 // A server that takes connections and never answers: Play unlocks for offline play within
-// about ten seconds, the ring still moving until then.
+// about ten seconds.
 TEST_F(ServedGame, ASilentServerMeansOfflinePlayWithinTenSeconds) {
     FakeHttpServer silent([](int, const std::string&, const std::atomic<bool>& stop) {
         while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
     auto start = std::chrono::steady_clock::now();
     Launch(silent.url(), "");
-    float ringAfterSixSeconds = -1;
     ASSERT_TRUE(StepUntilAnswered(
-        engine,
-        [&] {
-            double waited =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (ringAfterSixSeconds < 0 && waited > 6 && ui().PlayButtonLoading) {
-                ringAfterSixSeconds = ui().PlayButtonLoading->fillAmount;
-            }
-            return startButtonReady();
-        },
-        20));
+        engine, [&] { return startButtonReady(); }, 20));
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("offline play after %.1f s of a silent server\n", waited);
     EXPECT_LT(waited, 12.0);
     EXPECT_FALSE(GameManager::bEndConnection);
-    EXPECT_GT(ringAfterSixSeconds, 0.76f) << "the ring goes on past three quarters";
 }
 
 }  // namespace

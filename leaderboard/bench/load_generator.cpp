@@ -9,8 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>  // before Asio: Boost 1.74's awaitable.hpp needs std::exchange
+
 #include <algorithm>
 #include <atomic>
+#include <boost/asio.hpp>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +27,8 @@
 
 namespace {
 
+namespace asio = boost::asio;
+using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
@@ -183,47 +188,79 @@ std::vector<Player> SignUp(const Options& o) {
     return players;
 }
 
-// One request of the mix (40 % own entry, 40 % top 10, 10 % score report, 10 % sign-up);
-// answers whether it succeeded.
-bool OneRequest(Connection& c, const Options& o, const std::vector<Player>& players,
-                std::mt19937_64& random) {
+// The next request of the mix (40 % own entry, 40 % top 10, 10 % score report, 10 % sign-up),
+// written whole into `out`.
+void MixRequest(const Options& o, const std::vector<Player>& players, std::mt19937_64& random,
+                std::string& out) {
     const Player& p = players[random() % players.size()];
     const std::string board = "/v1/" + o.environment + "/leaderboards/scores/scores";
+    const std::string auth = "Authorization: Bearer " + p.token + "\r\n";
     int pick = static_cast<int>(random() % 10);
-    std::string body;
-    int status = 0;
     if (pick < 4) {
-        status = c.Call("GET", board + "/" + p.id, p.token, "", body);
+        out = "GET " + board + "/" + p.id + " HTTP/1.1\r\nHost: bench\r\n" + auth + "\r\n";
     } else if (pick < 8) {
-        status = c.Call("GET", board + "?limit=10", "", "", body);
+        out = "GET " + board + "?limit=10 HTTP/1.1\r\nHost: bench\r\n\r\n";
     } else if (pick == 8) {
-        status = c.Call("PUT", board + "/" + p.id, p.token,
-                        "{\"score\":" + std::to_string(random() % 5000000) + "}", body);
+        std::string body = "{\"score\":" + std::to_string(random() % 5000000) + "}";
+        out = "PUT " + board + "/" + p.id + " HTTP/1.1\r\nHost: bench\r\n" + auth +
+              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     } else {
-        return SignUpOne(c, o).has_value();
+        out = "POST /v1/" + o.environment + "/players HTTP/1.1\r\nHost: bench\r\n\r\n";
     }
-    return status == 200;
 }
 
-// Sends the mix for the set time; with a rate, each request is timed from the moment it was
-// due, so a slow answer counts against every request it held up.
-void Drive(const Options& o, const std::vector<Player>& players, int thread, Tally& tally) {
-    auto client = Connect(o, thread);
-    std::mt19937_64 random(12345 + thread);
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(o.seconds));
+// Takes one whole answer off the front of `buffer`: its status, or 0 while incomplete.
+int TakeAnswer(std::string& buffer, std::string& body) {
+    size_t end = buffer.find("\r\n\r\n");
+    if (end == std::string::npos) return 0;
+    size_t length = 0;
+    size_t at = buffer.find("Content-Length: ");
+    if (at != std::string::npos && at < end) length = std::stoul(buffer.substr(at + 16));
+    if (buffer.size() < end + 4 + length) return 0;
+    int status = std::atoi(buffer.c_str() + 9);
+    body = buffer.substr(end + 4, length);
+    buffer.erase(0, end + 4 + length);
+    return status;
+}
+
+// The mix on one connection as a coroutine: requests one after another, each timed from the
+// moment it was due (with a rate, a slow answer counts against every request it held up).
+asio::awaitable<void> Drive(const Options& o, const std::vector<Player>& players, int index,
+                            Clock::time_point end, Tally& tally) {
+    auto executor = co_await asio::this_coro::executor;
+    const auto& [host, port] = o.targets[index % o.targets.size()];
+    tcp::socket socket(executor);
+    boost::system::error_code error;
+    socket.connect({asio::ip::make_address(host), static_cast<unsigned short>(port)}, error);
+    if (error) {
+        ++tally.errors;
+        co_return;
+    }
+    socket.set_option(tcp::no_delay(true));
+    asio::steady_timer pacing(executor);
+    std::mt19937_64 random(12345 + index);
     const double interval = o.rate > 0 ? o.threads / o.rate : 0;
     auto due = Clock::now();
+    std::string buffer, request, body;
+    char chunk[16384];
     while (Clock::now() < end) {
         if (interval > 0) {
-            std::this_thread::sleep_until(due);
+            pacing.expires_at(due);
+            co_await pacing.async_wait(asio::redirect_error(asio::use_awaitable, error));
         } else {
             due = Clock::now();
         }
-        if (!OneRequest(*client, o, players, random)) {
-            ++tally.errors;
-            client = Connect(o, thread);
+        MixRequest(o, players, random, request);
+        co_await asio::async_write(socket, asio::buffer(request),
+                                   asio::redirect_error(asio::use_awaitable, error));
+        int status = 0;
+        while (!error && !(status = TakeAnswer(buffer, body))) {
+            size_t n = co_await socket.async_read_some(
+                asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, error));
+            buffer.append(chunk, n);
         }
+        if (error) break;
+        if (status != 200 && status != 201) ++tally.errors;
         tally.latenciesMs.push_back(
             std::chrono::duration<float, std::milli>(Clock::now() - due).count());
         if (interval > 0) {
@@ -245,12 +282,20 @@ double Run(const Options& base, const std::vector<Player>& players, double rate,
            const char* label) {
     Options o = base;
     o.rate = rate;
+    // The connections as coroutines on a few event loops, so that the load costs less than
+    // what it measures.
     std::vector<Tally> tallies(o.threads);
     auto start = Clock::now();
-    std::vector<std::thread> threads;
+    auto end = start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(o.seconds));
+    const int loops = std::min(4, o.threads);
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (int i = 0; i < loops; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
     for (int t = 0; t < o.threads; ++t) {
-        threads.emplace_back([&, t] { Drive(o, players, t, tallies[t]); });
+        asio::co_spawn(*contexts[t % loops], Drive(o, players, t, end, tallies[t]), asio::detached);
     }
+    std::vector<std::thread> threads;
+    for (auto& c : contexts) threads.emplace_back([&c] { c->run(); });
     for (auto& t : threads) t.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     std::vector<float> all;

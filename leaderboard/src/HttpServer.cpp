@@ -111,7 +111,8 @@ HttpServer::HttpServer(const Settings& settings, Metrics& metrics, Log& log, Htt
       handler_(std::move(handler)),
       loops_(MakeLoops(settings.EventLoops())),
       acceptor_(*loops_.front()),
-      drainTimer_(*loops_.front()) {
+      drainTimer_(*loops_.front()),
+      stops_(*loops_.front()) {
     connections_.resize(loops_.size());
 }
 
@@ -136,15 +137,15 @@ std::vector<asio::any_io_executor> HttpServer::Executors() const {
     return executors;
 }
 
-void HttpServer::Run(bool stopOnSignals) {
-    asio::signal_set stops(*loops_.front());
-    if (stopOnSignals) {
-        stops.add(SIGTERM);
-        stops.add(SIGINT);
-        stops.async_wait([this](auto error, int) {
-            if (!error) Drain();
-        });
-    }
+void HttpServer::StopOnSignals() {
+    stops_.add(SIGTERM);
+    stops_.add(SIGINT);
+    stops_.async_wait([this](auto error, int) {
+        if (!error) Drain();
+    });
+}
+
+void HttpServer::Run() {
     asio::co_spawn(acceptor_.get_executor(), Accept(), asio::detached);
     std::vector<std::thread> threads;
     for (size_t i = 1; i < loops_.size(); ++i) {
@@ -178,16 +179,14 @@ void HttpServer::Drain() {
         });
     }
     auto until = Clock::now() + std::chrono::seconds(settings_.drainSeconds);
-    asio::post(*loops_.front(), [this, until] {
-        // Checked every few milliseconds: done when the last connection has closed.
-        auto check = std::make_shared<std::function<void()>>();
-        *check = [this, until, check] {
-            if (metrics_.openConnections() == 0 || Clock::now() >= until) return Finish();
-            drainTimer_.expires_after(std::chrono::milliseconds(20));
-            drainTimer_.async_wait([check](auto) { (*check)(); });
-        };
-        (*check)();
-    });
+    asio::post(*loops_.front(), [this, until] { AwaitDrained(until); });
+}
+
+// Checked every few milliseconds: done when the last connection has closed.
+void HttpServer::AwaitDrained(Clock::time_point until) {
+    if (metrics_.openConnections() == 0 || Clock::now() >= until) return Finish();
+    drainTimer_.expires_after(std::chrono::milliseconds(20));
+    drainTimer_.async_wait([this, until](auto) { AwaitDrained(until); });
 }
 
 void HttpServer::Finish() {

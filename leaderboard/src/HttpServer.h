@@ -2,11 +2,13 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,9 +45,10 @@ class HttpServer {
     // Binds the listening address; answers the port. Throws std::runtime_error.
     int Bind(const std::string& host, int port);
     std::vector<asio::any_io_executor> Executors() const;
-    // Serves on every loop until the drain ends; with `stopOnSignals`, SIGTERM and SIGINT
-    // start the drain.
-    void Run(bool stopOnSignals);
+    // From now on SIGTERM and SIGINT start the drain (a signal before Run waits for it).
+    void StopOnSignals();
+    // Serves on every loop until the drain ends.
+    void Run();
     // Stops accepting, closes idle connections, lets requests in flight finish, and ends
     // Run once none is left or the drain time is over. From any thread.
     void Drain();
@@ -70,6 +73,7 @@ class HttpServer {
     // Whether a new connection from `peer` fits the caps; counts it when it does.
     bool Admit(const IpAddress& peer, std::string& refusal);
     void Release(const IpAddress& peer);
+    void AwaitDrained(std::chrono::steady_clock::time_point until);
     void Finish();
 
     const Settings& settings_;
@@ -80,6 +84,7 @@ class HttpServer {
     std::vector<std::unordered_set<Connection*>> connections_;  // per loop, touched on it only
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer drainTimer_;
+    asio::signal_set stops_;
     std::atomic<bool> draining_{false};
     std::atomic<bool> finished_{false};
     std::mutex capsMutex_;

@@ -49,7 +49,8 @@ RedisReply Convert(const redisReply& r) {
 }  // namespace
 
 RedisConnection::RedisConnection(asio::any_io_executor executor, RedisUrl url)
-    : strand_(asio::make_strand(executor)),
+    : loop_(&asio::query(executor, asio::execution::context)),
+      strand_(asio::make_strand(executor)),
       url_(std::move(url)),
       resolver_(strand_),
       socket_(strand_),

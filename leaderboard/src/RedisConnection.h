@@ -38,6 +38,8 @@ class RedisConnection : public std::enable_shared_from_this<RedisConnection> {
     RedisConnection(const RedisConnection&) = delete;
     RedisConnection& operator=(const RedisConnection&) = delete;
 
+    // The event loop the connection runs on.
+    const asio::execution_context* loop() const { return loop_; }
     // Throws StoreError when Redis cannot be reached, is too slow or refuses the login.
     asio::awaitable<std::vector<RedisReply>> Run(std::vector<RedisCommand> commands,
                                                  std::chrono::milliseconds timeout);
@@ -60,6 +62,7 @@ class RedisConnection : public std::enable_shared_from_this<RedisConnection> {
     void Arm();
     void Fail(const std::string& why);
 
+    const asio::execution_context* loop_;
     asio::strand<asio::any_io_executor> strand_;
     RedisUrl url_;
     asio::ip::tcp::resolver resolver_;

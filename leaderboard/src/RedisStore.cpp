@@ -61,7 +61,9 @@ RedisStore::RedisStore(const RedisUrl& url, const StoreOptions& options)
     }
     const auto& executors = options.executors;
     if (executors.empty()) throw StoreError("redis: no event loop to run on");
-    for (int i = 0; i < std::max(options.connections, 1); ++i) {
+    // At least one on every event loop, so that a call need not cross to another thread.
+    const int count = std::max<int>(options.connections, static_cast<int>(executors.size()));
+    for (int i = 0; i < count; ++i) {
         connections_.push_back(
             std::make_shared<RedisConnection>(executors[i % executors.size()], url));
     }

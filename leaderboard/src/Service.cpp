@@ -18,8 +18,12 @@ int Service::Bind() {
     return server_->Bind(settings_.host, settings_.port);
 }
 
-void Service::Run(bool stopOnSignals) {
-    server_->Run(stopOnSignals);
+void Service::StopOnSignals() {
+    server_->StopOnSignals();
+}
+
+void Service::Run() {
+    server_->Run();
 }
 
 void Service::Drain() {

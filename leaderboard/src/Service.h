@@ -19,8 +19,10 @@ class Service {
 
     // Binds the listening address; answers the port. Throws std::runtime_error.
     int Bind();
-    // Serves until the drain has ended (Drain, or with `stopOnSignals` SIGTERM and SIGINT).
-    void Run(bool stopOnSignals = false);
+    // From now on SIGTERM and SIGINT drain the server.
+    void StopOnSignals();
+    // Serves until the drain has ended.
+    void Run();
     // From any thread.
     void Drain();
     Store& store() { return *store_; }

@@ -34,6 +34,7 @@ int Backup(const lb::Settings& settings) {
 int Serve(const lb::Settings& settings) {
     RaiseDescriptorLimit();
     lb::Service service(settings);
+    service.StopOnSignals();
     int port = service.Bind();
     std::printf("listening on %s:%d (store: %s)\n", settings.host.c_str(), port,
                 service.store().Kind().c_str());
@@ -41,7 +42,7 @@ int Serve(const lb::Settings& settings) {
     service.log().Info(
         "listening",
         {{"host", settings.host}, {"port", std::int64_t{port}}, {"store", service.store().Kind()}});
-    service.Run(true);
+    service.Run();
     return 0;
 }
 
