@@ -160,6 +160,31 @@ TEST(ServerProcessTest, LogsJsonLinesAndNeverATokenOrABody) {
     EXPECT_EQ(log.find("31337"), std::string::npos);
 }
 
+// A backup taken while writers go on holds at least what was acknowledged before it began,
+// and appears whole under its name.
+TEST(ServerProcessTest, BacksUpALiveDatabase) {
+    lbtest::TempDir dir;
+    const std::string store = "sqlite:" + dir / "scores.db";
+    ServerProcess server(store, dir, "live", {"--writes-per-second", "0"});
+    ASSERT_GT(server.port(), 0);
+    Writers writers(server.port(), 4);
+    ASSERT_TRUE(lbtest::WaitFor([&] { return writers.TotalAcked() >= 100; }, 20));
+    std::vector<long long> before = writers.acked();
+    lbtest::Child backup(LEADERBOARD_PATH, {"backup", dir / "copy.db", "--store", store},
+                         dir / "backup.log");
+    EXPECT_EQ(backup.Wait(), 0) << backup.Output();
+    writers.Stop();
+    EXPECT_FALSE(lbtest::FileExists(dir / "copy.db.partial"));
+    ServerProcess fromCopy("sqlite:" + dir / "copy.db", dir, "copy");
+    ASSERT_GT(fromCopy.port(), 0) << fromCopy.child().Output();
+    for (size_t i = 0; i < writers.players().size(); ++i) {
+        EXPECT_GE(StoredScore(fromCopy.port(), writers.players()[i]), before[i]) << "player " << i;
+    }
+    lbtest::Child refused(LEADERBOARD_PATH, {"backup", dir / "x.db", "--store", "redis://h:1"},
+                          dir / "refused.log");
+    EXPECT_EQ(refused.Wait(), 2) << "a backup is of an SQLite file";
+}
+
 TEST(ServerProcessTest, RefusesAStoreItCannotOpen) {
     lbtest::TempDir dir;
     lbtest::Child bad(
