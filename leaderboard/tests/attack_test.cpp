@@ -190,9 +190,16 @@ TEST_F(Attack, OneAddressCannotTakeAllTheConnections) {
     EXPECT_EQ(Health().first, 200) << "another address is served";
 }
 
-// Pipelined requests are answered in order, each one applied.
-TEST_F(Attack, PipelinedRequestsAreAllAnsweredInOrder) {
-    StartServer({"--writes-per-second", "0"});
+// Pipelined requests are answered in order, each one applied, on either store.
+class PipelinedAttack : public Attack, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PipelinedAttack, PipelinedRequestsAreAllAnsweredInOrder) {
+    std::unique_ptr<lbtest::RedisServer> redis;
+    if (GetParam() == "redis") {
+        redis = std::make_unique<lbtest::RedisServer>();
+        ASSERT_TRUE(redis->up());
+    }
+    StartServer({"--writes-per-second", "0"}, redis ? redis->url() : "");
     ApiClient api(port());
     auto me = api.SignUp();
     ASSERT_TRUE(me);
@@ -219,6 +226,9 @@ TEST_F(Attack, PipelinedRequestsAreAllAnsweredInOrder) {
     EXPECT_LT(written.find("\"score\":9}"), written.find("\"score\":10}")) << "in order";
     EXPECT_EQ(lbtest::StoredScore(port(), *me), 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, PipelinedAttack, ::testing::Values("sqlite", "redis"),
+                         [](const auto& info) { return info.param; });
 
 // A POST without Content-Length has no body: it is answered at once, not after a timeout.
 TEST_F(Attack, APostWithoutABodyIsAnsweredAtOnce) {
