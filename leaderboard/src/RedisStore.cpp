@@ -34,15 +34,6 @@ std::int64_t ScoreOf(const RedisReply& r) {
     return static_cast<std::int64_t>(value);
 }
 
-// The replies of a MULTI ... EXEC: EXEC's list, which must hold `size` replies.
-const std::vector<RedisReply>& Executed(const std::vector<RedisReply>& replies, size_t size) {
-    const RedisReply& exec = replies.back();
-    if (exec.type != Type::List || exec.list.size() != size) {
-        throw StoreError("redis: a transaction was not carried out");
-    }
-    return exec.list;
-}
-
 }  // namespace
 
 RedisStore::RedisStore(const RedisUrl& url, const StoreOptions& options)
@@ -94,35 +85,32 @@ asio::awaitable<std::optional<std::string>> RedisStore::TokenHash(std::string en
     co_return r[0].text;
 }
 
+// Commands go in one write and Redis runs those of one client's write together, so the
+// replies of a call come from one moment without the cost of MULTI and EXEC; Redis's own work
+// per request is what bounds the throughput.
 asio::awaitable<std::int64_t> RedisStore::SubmitScore(std::string environment, std::string board,
                                                       std::string playerId, std::int64_t score) {
     std::string key = BoardKey(environment, board);
-    // One transaction: the score answered is the one the write left.
-    std::vector<RedisCommand> commands = {{"MULTI"},
-                                          {"ZADD", key, "GT", std::to_string(score), playerId},
-                                          {"ZSCORE", key, playerId},
-                                          {"EXEC"}};
+    std::vector<RedisCommand> commands = {{"ZADD", key, "GT", std::to_string(score), playerId},
+                                          {"ZSCORE", key, playerId}};
     auto r = co_await Run(std::move(commands), timeout_);
-    co_return ScoreOf(Executed(r, 2)[1]);
+    co_return ScoreOf(r[1]);  // the highest after the write
 }
 
 asio::awaitable<PlayerRead> RedisStore::ReadPlayer(std::string environment, std::string board,
                                                    std::string playerId) {
     std::string key = BoardKey(environment, board);
     std::vector<RedisCommand> commands = {{"GET", PlayerKey(environment, playerId)},
-                                          {"MULTI"},
                                           {"ZSCORE", key, playerId},
                                           {"ZREVRANK", key, playerId},
-                                          {"ZCARD", key},
-                                          {"EXEC"}};
+                                          {"ZCARD", key}};
     auto r = co_await Run(std::move(commands), timeout_);
-    const auto& results = Executed(r, 3);
     PlayerRead read;
     if (r[0].type == Type::Text) read.tokenHash = r[0].text;
-    if (results[0].type != Type::Nil && results[1].type == Type::Integer) {
-        read.entry = Entry{playerId, ScoreOf(results[0]), results[1].integer + 1};
+    if (r[1].type != Type::Nil && r[2].type == Type::Integer) {
+        read.entry = Entry{playerId, ScoreOf(r[1]), r[2].integer + 1};
     }
-    read.count = results[2].integer;
+    read.count = r[3].integer;
     co_return read;
 }
 
@@ -130,19 +118,15 @@ asio::awaitable<TopRead> RedisStore::ReadTop(std::string environment, std::strin
                                              int limit) {
     std::string key = BoardKey(environment, board);
     std::vector<RedisCommand> commands = {
-        {"MULTI"},
-        {"ZREVRANGE", key, "0", std::to_string(limit - 1), "WITHSCORES"},
-        {"ZCARD", key},
-        {"EXEC"}};
+        {"ZREVRANGE", key, "0", std::to_string(limit - 1), "WITHSCORES"}, {"ZCARD", key}};
     auto r = co_await Run(std::move(commands), timeout_);
-    const auto& results = Executed(r, 2);
     TopRead read;
-    const auto& list = results[0].list;
+    const auto& list = r[0].list;
     for (size_t i = 0; i + 1 < list.size(); i += 2) {
         read.entries.push_back({list[i].text, ScoreOf(list[i + 1]),
                                 static_cast<std::int64_t>(read.entries.size()) + 1});
     }
-    read.count = results[1].integer;
+    read.count = r[1].integer;
     co_return read;
 }
 
