@@ -109,12 +109,11 @@ HttpServer::HttpServer(const Settings& settings, Metrics& metrics, Log& log, Htt
       metrics_(metrics),
       log_(log),
       handler_(std::move(handler)),
+      connections_(static_cast<size_t>(settings.EventLoops())),
       loops_(MakeLoops(settings.EventLoops())),
       acceptor_(*loops_.front()),
       drainTimer_(*loops_.front()),
-      stops_(*loops_.front()) {
-    connections_.resize(loops_.size());
-}
+      stops_(*loops_.front()) {}
 
 HttpServer::~HttpServer() = default;
 
@@ -146,7 +145,8 @@ void HttpServer::StopOnSignals() {
 }
 
 void HttpServer::Run() {
-    asio::co_spawn(acceptor_.get_executor(), Accept(), asio::detached);
+    asio::co_spawn(acceptor_.get_executor(), Accept(),
+                   [this](std::exception_ptr error) { LogEscaped(error); });
     std::vector<std::thread> threads;
     for (size_t i = 1; i < loops_.size(); ++i) {
         threads.emplace_back([loop = loops_[i].get()] {
@@ -227,7 +227,21 @@ asio::awaitable<void> HttpServer::Accept() {
             socket.close(error);
             continue;
         }
-        asio::co_spawn(loop, Serve(std::move(socket), peer), asio::detached);
+        asio::co_spawn(loop, Serve(std::move(socket), peer),
+                       [this](std::exception_ptr error) { LogEscaped(error); });
+    }
+}
+
+// A connection's coroutine that ended by an exception (out of memory, say) ends that
+// connection only; the server goes on.
+void HttpServer::LogEscaped(std::exception_ptr error) {
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        log_.Error("connection_failed", {{"message", e.what()}});
+    } catch (...) {
+        log_.Error("connection_failed", {{"message", "unknown"}});
     }
 }
 
@@ -310,6 +324,12 @@ asio::awaitable<void> HttpServer::Serve(tcp::socket socket, IpAddress peer) {
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer(kBufferBytes);
     Connection self{&stream};
+    // Counted out and forgotten however the coroutine ends.
+    std::unique_ptr<Connection, std::function<void(Connection*)>> registered(
+        &self, [this, loop, peer](Connection* c) {
+            connections_[loop].erase(c);
+            Release(peer);
+        });
     connections_[loop].insert(&self);
     for (bool open = true; open && !draining_;) {
         Reading reading = co_await ReadRequest(stream, buffer, self);
@@ -336,10 +356,8 @@ asio::awaitable<void> HttpServer::Serve(tcp::socket socket, IpAddress peer) {
         co_await http::async_write(stream, answer, Checked(error));
         if (error) break;
     }
-    connections_[loop].erase(&self);
     stream.socket().shutdown(tcp::socket::shutdown_send, error);
     stream.close();
-    Release(peer);
 }
 
 }  // namespace lb

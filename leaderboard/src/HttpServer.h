@@ -9,6 +9,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,7 @@ class HttpServer {
     // Whether a new connection from `peer` fits the caps; counts it when it does.
     bool Admit(const IpAddress& peer, std::string& refusal);
     void Release(const IpAddress& peer);
+    void LogEscaped(std::exception_ptr error);
     void AwaitDrained(std::chrono::steady_clock::time_point until);
     void Finish();
 
@@ -80,17 +82,19 @@ class HttpServer {
     Metrics& metrics_;
     Log& log_;
     HttpHandler handler_;
-    std::vector<std::unique_ptr<asio::io_context>> loops_;
+    // What connections touch as they end: declared before the loops, so that it is still
+    // there when the loops go and take the connections left after a drain with them.
     std::vector<std::unordered_set<Connection*>> connections_;  // per loop, touched on it only
-    asio::ip::tcp::acceptor acceptor_;
-    asio::steady_timer drainTimer_;
-    asio::signal_set stops_;
     std::atomic<bool> draining_{false};
     std::atomic<bool> finished_{false};
     std::mutex capsMutex_;
     std::unordered_map<std::string, int> perAddress_;
     int open_ = 0;
     unsigned nextLoop_ = 0;
+    std::vector<std::unique_ptr<asio::io_context>> loops_;
+    asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer drainTimer_;
+    asio::signal_set stops_;
 };
 
 }  // namespace lb
