@@ -79,15 +79,7 @@ void RedisConnection::Enqueue(std::vector<RedisCommand> commands, Clock::time_po
     for (const RedisCommand& c : commands) Encode(c, outgoing_);
     calls_.push_back({commands.size(), {}, std::move(done), deadline});
     if (deadline < armedFor_) Arm();
-    // Written once the loop has run what is ready, so that the calls of every request it
-    // handles now share one write (and Redis's replies one read).
-    if (!writeQueued_) {
-        writeQueued_ = true;
-        asio::post(strand_, [self = shared_from_this()] {
-            self->writeQueued_ = false;
-            self->Write();
-        });
-    }
+    Write();  // at once, or behind the write in progress with whatever else came meanwhile
 }
 
 void RedisConnection::Connect(Clock::time_point deadline) {

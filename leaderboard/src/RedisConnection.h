@@ -71,7 +71,6 @@ class RedisConnection : public std::enable_shared_from_this<RedisConnection> {
     Clock::time_point armedFor_ = Clock::time_point::max();
     enum class State { Closed, Connecting, Open } state_ = State::Closed;
     unsigned generation_ = 0;  // callbacks of a dropped socket are ignored
-    bool writeQueued_ = false;
     std::string outgoing_;
     std::string writing_;
     std::deque<Call> calls_;
