@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 
+#include "fake_http_server.h"
 #include "leaderboard_server.h"
 #include "platform/services/HttpServices.h"
 #include "platform/services/ScoreReports.h"
@@ -18,13 +20,14 @@ struct HeldReports {
     struct Sent {
         std::string board;
         double score;
+        int delayMs;
         ScoreReports::Finished finished;
     };
     std::vector<Sent> sent;
-    ScoreReports reports{
-        [this](const std::string& board, double score, ScoreReports::Finished finished) {
-            sent.push_back({board, score, std::move(finished)});
-        }};
+    ScoreReports reports{[this](const std::string& board, double score, int delayMs,
+                                ScoreReports::Finished finished) {
+        sent.push_back({board, score, delayMs, std::move(finished)});
+    }};
     std::vector<std::string> log;
     eng::services::Done Note(const std::string& name) {
         return [this, name](std::optional<ServiceError> e) {
@@ -81,6 +84,37 @@ TEST(ScoreReports, TheOutcomeOfTheNewestRequestIsEveryonesAndBoardsAreApart) {
     EXPECT_EQ(h.sent[4].score, 6);
     h.End(4);
     EXPECT_EQ(h.log.back(), "again:ok");
+}
+
+// A report refused for now (429) goes again after Retry-After, with the newest value and
+// the older reports' completions still waiting; only the last outcome reaches them.
+TEST(ScoreReports, ARefusalForNowIsSentAgainLaterWithTheNewestValue) {
+    HeldReports h;
+    const ServiceError later{ServiceError::Kind::Request, "429", 2};
+    h.reports.Report("scores", 10, h.Note("a"));
+    h.reports.Report("scores", 20, h.Note("b"));
+    h.End(0);  // 10 answered; 20 goes next
+    ASSERT_EQ(h.sent.size(), 2u);
+    h.reports.Report("scores", 30, h.Note("c"));
+    h.End(1, later);
+    EXPECT_EQ(h.log, (std::vector<std::string>{})) << "nobody hears of the refusal";
+    ASSERT_EQ(h.sent.size(), 3u);
+    EXPECT_EQ(h.sent[2].score, 30) << "the newest value, not the refused one";
+    EXPECT_EQ(h.sent[2].delayMs, 2000);
+    h.reports.Report("scores", 40, h.Note("d"));
+    h.reports.Report("scores", 35, h.Note("e"));
+    EXPECT_EQ(h.sent.size(), 3u) << "one in flight, one waiting";
+    h.End(2, later);
+    ASSERT_EQ(h.sent.size(), 4u);
+    EXPECT_EQ(h.sent[3].score, 40);
+    h.End(3);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"a:ok", "b:ok", "c:ok", "d:ok", "e:ok"}));
+    // A server that keeps refusing is given up on after a few tries.
+    h.reports.Report("scores", 50, h.Note("f"));
+    for (int i = 0; i <= ScoreReports::kMostResends; ++i) h.End(h.sent.size() - 1, later);
+    EXPECT_EQ(h.sent.size(), 5u + ScoreReports::kMostResends);
+    EXPECT_EQ(h.log.back(), "f:failed");
+    EXPECT_FALSE(h.reports.inFlight("scores"));
 }
 
 // The HTTP backend against our server, through the engine's main loop.
@@ -201,6 +235,112 @@ TEST_F(HttpServicesTest, ReportsAreFetchedBackAndAStopOrARefusalIsTheRightFailur
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, ServiceError::Kind::Authentication) << error->message;
     EXPECT_FALSE(s->IsSignedIn()) << "the next fetch starts the services again";
+}
+
+// A server that answers 200 MB: the transport stops at 64 KiB and the call fails, with the
+// game's memory untouched and its main loop never parsing what came.
+TEST_F(HttpServicesTest, AnAnswerTooLargeIsARequestFailure) {
+    FakeHttpServer huge([](int fd, const std::string&, const std::atomic<bool>& stop) {
+        FakeHttpServer::Write(fd, "HTTP/1.1 201 Created\r\nContent-Length: 209715200\r\n\r\n");
+        const std::string block(65536, 'x');
+        for (int i = 0; i < 3200 && !stop; ++i) {
+            if (!FakeHttpServer::Write(fd, block)) return;
+        }
+    });
+    auto s = Open(huge.url(), "");
+    auto error = SignIn(*s);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, ServiceError::Kind::Request);
+    EXPECT_NE(error->message.find("larger than 64 KiB"), std::string::npos) << error->message;
+    EXPECT_FALSE(s->IsSignedIn());
+}
+
+// A server that takes the connection and says nothing: every call a player waits on gives up
+// after its couple of seconds.
+TEST_F(HttpServicesTest, ASilentServerFailsFastOnEveryCallAPlayerWaitsOn) {
+    FakeHttpServer silent([](int, const std::string&, const std::atomic<bool>& stop) {
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    auto s = Open(silent.url(), "");
+    auto start = std::chrono::steady_clock::now();
+    auto error = SignIn(*s);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, ServiceError::Kind::Request);
+    EXPECT_LT(seconds, 4.0) << "a sign-up that hangs fails within its time";
+    EXPECT_GE(seconds, 1.5) << "after its time, not before";
+}
+
+// Whatever a sign-up answers that is not the server's kind of credential is not kept: an id
+// of 1 to 64 of the id alphabet, a token of 64 hex digits.
+TEST_F(HttpServicesTest, ASignUpAnswerIsCheckedBeforeItIsKept) {
+    const std::string token(64, 'a');
+    const std::vector<std::string> answers{
+        R"({"playerId":")" + std::string(65, 'p') + R"(","token":")" + token + R"("})",
+        R"({"playerId":"p/../x","token":")" + token + R"("})",
+        R"({"playerId":"","token":")" + token + R"("})",
+        R"({"playerId":"p1","token":")" + std::string(63, 'a') + R"("})",
+        R"({"playerId":"p1","token":")" + std::string(64, 'A') + R"("})",
+        R"({"playerId":"p1","token":")" + std::string(64, 'g') + R"("})",
+        R"({"playerId":7,"token":")" + token + R"("})",
+        R"(["p1"])",
+    };
+    for (const std::string& answer : answers) {
+        FakeHttpServer planting([&](int fd, const std::string&, const std::atomic<bool>&) {
+            FakeHttpServer::Write(fd, FakeHttpServer::Json(201, answer));
+        });
+        sdltest::ScratchDir data;
+        auto s = Open(planting.url(), data / "");
+        auto error = SignIn(*s);
+        EXPECT_TRUE(error) << answer;
+        EXPECT_FALSE(s->IsSignedIn()) << answer;
+        StepUntilAnswered(
+            engine, [] { return false; }, 0.1);
+        EXPECT_FALSE(std::filesystem::exists(data / "leaderboard-player.json")) << answer;
+    }
+}
+
+// A kept player the server could never have made (a 3 MB id, a short token) is set aside
+// and a new one signed up, instead of failing every sign-in.
+TEST_F(HttpServicesTest, AnUnusableKeptPlayerIsReplacedByANewSignUp) {
+    LeaderboardServer server(dir / "");
+    std::filesystem::create_directories(dir / "data");
+    for (const std::string& kept : {R"({"playerId":")" + std::string(3 << 20, 'p') +
+                                        R"(","token":")" + std::string(64, 'a') + R"("})",
+                                    std::string(R"({"playerId":"p1","token":"abc"})")}) {
+        nlohmann::json file{{server.url() + " dev", nlohmann::json::parse(kept)}};
+        std::ofstream(dir / "data/leaderboard-player.json") << file.dump();
+        auto s = Open(server.url(), dir / "data");
+        ASSERT_FALSE(SignIn(*s));
+        EXPECT_TRUE(s->IsSignedIn());
+        EXPECT_LE(s->PlayerId().size(), 64u);
+        EXPECT_GE(engine.log().Count("The kept leaderboard player is unusable; signing up afresh"),
+                  1);
+    }
+}
+
+// A server that refuses reports for a moment (429 with Retry-After) still ends holding the
+// last score: the refused report goes again later with the newest value.
+TEST_F(HttpServicesTest, ReportsRefusedForNowEndWithTheNewestScoreOnTheBoard) {
+    LeaderboardServer server(dir / "", {"--writes-per-second", "1"});  // a burst of 2
+    auto s = Open(server.url(), dir / "data");
+    ASSERT_FALSE(SignIn(*s));
+    int completed = 0, failed = 0;
+    for (int score = 1; score <= 8; ++score) {
+        s->AddPlayerScore("scores", score * 100, [&](std::optional<ServiceError> e) {
+            ++completed;
+            failed += e.has_value();
+        });
+        StepUntilAnswered(
+            engine, [] { return false; }, 0.05);
+    }
+    ASSERT_TRUE(StepUntilAnswered(
+        engine, [&] { return completed == 8; }, 10));
+    EXPECT_EQ(failed, 0) << "no report was dropped for the refusal";
+    auto standing = Entry(*s);
+    ASSERT_TRUE(standing.entry);
+    EXPECT_EQ(standing.entry->score, 800);
 }
 
 TEST(LeaderboardUrl, OnlyAPlainHttpAddressIsTaken) {

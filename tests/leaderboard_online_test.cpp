@@ -124,6 +124,8 @@ TEST_F(OnlineGame, AServerStoppedMidRoundGivesTheOfflineFlowAndRetryBringsItBack
     player->Click(again);
     app::PlayOut(engine, *player);
     ASSERT_TRUE(StepUntil([&] { return static_cast<bool>(tray().shap1); }, 120));
+    DropAPiece({2, 2});
+    ASSERT_GT(GameManager::Score(), 0) << "points scored offline";
     ui().settingsPanel()->SetActive(true);
     engine.Step(kStep);
     player->Click(*ui().settingsUi->homeButton);
@@ -139,6 +141,16 @@ TEST_F(OnlineGame, AServerStoppedMidRoundGivesTheOfflineFlowAndRetryBringsItBack
     EXPECT_TRUE(startButtonReady());
     EXPECT_EQ(engine.services().PlayerId(), id) << "the same player";
     EXPECT_EQ(game().ScoreFromBE, 2500);
+
+    // The next round takes the offline round's points off an all-time tally of 0 before the
+    // fetched score is put back: that dip is no score the board should hold.
+    GameManager::ClearAllData();
+    StartRound();
+    EXPECT_EQ(GameManager::allTimeScore(), 2500);
+    DropAPiece({4, 4});
+    ASSERT_TRUE(StepUntilAnswered(engine, [&] { return ServerScore(id) > 2500; }));
+    EXPECT_EQ(engine.log().Count("Failed to report score: the score is not a number of at least 0"),
+              0);
 }
 
 }  // namespace

@@ -19,7 +19,10 @@
 // SQLite file in the test's folder; stopped at the end.
 class LeaderboardServer {
   public:
-    explicit LeaderboardServer(std::string dir) : dir_(std::move(dir)) { Start(); }
+    explicit LeaderboardServer(std::string dir, std::vector<std::string> extra = {})
+        : dir_(std::move(dir)), extra_(std::move(extra)) {
+        Start();
+    }
     ~LeaderboardServer() { Stop(); }
     LeaderboardServer(const LeaderboardServer&) = delete;
     LeaderboardServer& operator=(const LeaderboardServer&) = delete;
@@ -30,6 +33,7 @@ class LeaderboardServer {
         std::vector<std::string> args{LEADERBOARD_PATH, "--listen",
                                       "127.0.0.1:" + std::to_string(port_), "--store",
                                       "sqlite:" + dir_ + "/scores.db"};
+        args.insert(args.end(), extra_.begin(), extra_.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -79,6 +83,7 @@ class LeaderboardServer {
 
   private:
     std::string dir_;
+    std::vector<std::string> extra_;
     int port_ = 0;
     int starts_ = 0;
     pid_t pid_ = -1;

@@ -12,7 +12,7 @@ packages=(
     libopenal-dev
     libssl-dev openssl
     fonts-dejavu-core libfontconfig-dev
-    libcpp-httplib-dev libhiredis-dev libsqlite3-dev redis-server libcurl4-openssl-dev
+    libboost-dev libhiredis-dev libsqlite3-dev redis-server libcurl4-openssl-dev nginx systemd
     emscripten chromium fonttools
     # `make install`, `make package` and their tests: the validators of what a desktop reads,
     # CPack's dependency finder, a throw-away Debian root, and virtual screens with a window

@@ -1,14 +1,25 @@
-// The load of `make bench-server`: keep-alive connections on many threads, 80 % score
-// reports and 20 % reads (own entry and the top 100, half each) over a population of signed-up
-// players. Prints one line of figures: requests per second and latency percentiles.
-#include <httplib.h>
+// The load of `make bench-server`: keep-alive connections, one a thread, sending the mix of
+// a game's calls (40 % own entry, 40 % top 10, 10 % score report, 10 % sign-up) over a
+// population of signed-up players. Prints one line of figures: requests per second and
+// latency percentiles. `--ranks yes` instead times own-entry reads of the players ranked
+// first and last; `--idle N` holds N idle connections for the set time.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <utility>  // before Asio: Boost 1.74's awaitable.hpp needs std::exchange
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio.hpp>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +27,8 @@
 
 namespace {
 
+namespace asio = boost::asio;
+using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
@@ -23,8 +36,10 @@ struct Options {
     int threads = 32;
     int players = 100000;
     double seconds = 10;
-    double rate = 0;    // requests per second in all; 0: as fast as answers come
-    bool half = false;  // after the run, another at half its rate, with the same players
+    double rate = 0;     // requests per second in all; 0: as fast as answers come
+    bool half = false;   // after the run, another at half its rate, with the same players
+    bool ranks = false;  // time the own-entry reads of the first and the last ranked
+    int idle = 0;        // hold this many idle connections instead
     std::string environment = "production";
 };
 
@@ -63,21 +78,87 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         if (name == "--rate") o.rate = std::stod(value);
         if (name == "--environment") o.environment = value;
         if (name == "--half") o.half = value == "yes";
+        if (name == "--ranks") o.ranks = value == "yes";
+        if (name == "--idle") o.idle = std::stoi(value);
     }
     return !o.targets.empty() && o.threads > 0 && o.players > 0;
 }
 
-std::unique_ptr<httplib::Client> Connect(const Options& o, int thread) {
+// One kept-alive HTTP/1.1 connection with blocking calls and just enough parsing for our
+// server's answers (a status line, headers with Content-Length, a body).
+class Connection {
+  public:
+    Connection(const std::string& host, int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<unsigned short>(port));
+        inet_pton(AF_INET, host.c_str(), &addr.sin_addr);
+        int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        timeval limit{10, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ok_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~Connection() { close(fd_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool ok() const { return ok_; }
+
+    // The status, or 0 when the connection failed; the body in `body`.
+    int Call(const std::string& method, const std::string& path, const std::string& token,
+             const std::string& content, std::string& body) {
+        std::string request = method + " " + path + " HTTP/1.1\r\nHost: bench\r\n";
+        if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+        if (method != "GET")
+            request += "Content-Length: " + std::to_string(content.size()) + "\r\n";
+        request += "\r\n" + content;
+        if (!ok_ || send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+                        static_cast<ssize_t>(request.size())) {
+            return ok_ = false, 0;
+        }
+        for (;;) {
+            size_t end = buffer_.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                size_t length = 0;
+                size_t at = buffer_.find("Content-Length: ");
+                if (at != std::string::npos && at < end)
+                    length = std::stoul(buffer_.substr(at + 16));
+                if (buffer_.size() >= end + 4 + length) {
+                    int status = std::atoi(buffer_.c_str() + 9);
+                    body = buffer_.substr(end + 4, length);
+                    buffer_.erase(0, end + 4 + length);
+                    return status;
+                }
+            }
+            char chunk[16384];
+            ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) return ok_ = false, 0;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+  private:
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string buffer_;
+};
+
+std::unique_ptr<Connection> Connect(const Options& o, int thread) {
     const auto& [host, port] = o.targets[thread % o.targets.size()];
-    auto client = std::make_unique<httplib::Client>(host, port);
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
-    client->set_connection_timeout(5);
-    client->set_read_timeout(10);
-    return client;
+    return std::make_unique<Connection>(host, port);
 }
 
-// Signs up the players, spread over the threads.
+std::optional<Player> SignUpOne(Connection& c, const Options& o) {
+    std::string body;
+    if (c.Call("POST", "/v1/" + o.environment + "/players", "", "", body) != 201) return {};
+    auto made = nlohmann::json::parse(body, nullptr, false);
+    if (!made.is_object()) return {};
+    return Player{made["playerId"], made["token"]};
+}
+
+// Signs up the players, spread over the threads, each with a first score (so that the board
+// holds them all).
 std::vector<Player> SignUp(const Options& o) {
     std::vector<Player> players(o.players);
     std::atomic<int> next{0};
@@ -85,16 +166,19 @@ std::vector<Player> SignUp(const Options& o) {
     std::vector<std::thread> threads;
     for (int t = 0; t < o.threads; ++t) {
         threads.emplace_back([&, t] {
-            auto client = Connect(o, t);
+            auto c = Connect(o, t);
+            std::string body;
             for (int i = next++; i < o.players; i = next++) {
-                auto res =
-                    client->Post("/v1/" + o.environment + "/players", "", "application/json");
-                if (!res || res->status != 201) {
+                auto made = SignUpOne(*c, o);
+                if (!made) {
                     ++failed;
+                    c = Connect(o, t);
                     continue;
                 }
-                auto body = nlohmann::json::parse(res->body);
-                players[i] = {body["playerId"], body["token"]};
+                players[i] = *made;
+                // Player i scores i: the last signed up ranks first.
+                c->Call("PUT", "/v1/" + o.environment + "/leaderboards/scores/scores/" + made->id,
+                        made->token, "{\"score\":" + std::to_string(i) + "}", body);
             }
         });
     }
@@ -104,41 +188,79 @@ std::vector<Player> SignUp(const Options& o) {
     return players;
 }
 
-// One request of the mix; answers whether it succeeded.
-bool OneRequest(httplib::Client& client, const Options& o, const std::vector<Player>& players,
-                std::mt19937_64& random) {
+// The next request of the mix (40 % own entry, 40 % top 10, 10 % score report, 10 % sign-up),
+// written whole into `out`.
+void MixRequest(const Options& o, const std::vector<Player>& players, std::mt19937_64& random,
+                std::string& out) {
     const Player& p = players[random() % players.size()];
     const std::string board = "/v1/" + o.environment + "/leaderboards/scores/scores";
-    httplib::Headers auth{{"Authorization", "Bearer " + p.token}};
+    const std::string auth = "Authorization: Bearer " + p.token + "\r\n";
     int pick = static_cast<int>(random() % 10);
-    auto send = [&]() {
-        if (pick < 8) {
-            std::string body = "{\"score\":" + std::to_string(random() % 5000000) + "}";
-            return client.Put((board + "/" + p.id).c_str(), auth, body, "application/json");
-        }
-        if (pick == 8) return client.Get((board + "/" + p.id).c_str(), auth);
-        return client.Get((board + "?limit=100").c_str());
-    };
-    httplib::Result res = send();
-    return res && res->status == 200;
+    if (pick < 4) {
+        out = "GET " + board + "/" + p.id + " HTTP/1.1\r\nHost: bench\r\n" + auth + "\r\n";
+    } else if (pick < 8) {
+        out = "GET " + board + "?limit=10 HTTP/1.1\r\nHost: bench\r\n\r\n";
+    } else if (pick == 8) {
+        std::string body = "{\"score\":" + std::to_string(random() % 5000000) + "}";
+        out = "PUT " + board + "/" + p.id + " HTTP/1.1\r\nHost: bench\r\n" + auth +
+              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    } else {
+        out = "POST /v1/" + o.environment + "/players HTTP/1.1\r\nHost: bench\r\n\r\n";
+    }
 }
 
-// Sends the mix for the set time; with a rate, each request is timed from the moment it was
-// due, so a slow answer counts against every request it held up.
-void Drive(const Options& o, const std::vector<Player>& players, int thread, Tally& tally) {
-    auto client = Connect(o, thread);
-    std::mt19937_64 random(12345 + thread);
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(o.seconds));
+// Takes one whole answer off the front of `buffer`: its status, or 0 while incomplete.
+int TakeAnswer(std::string& buffer, std::string& body) {
+    size_t end = buffer.find("\r\n\r\n");
+    if (end == std::string::npos) return 0;
+    size_t length = 0;
+    size_t at = buffer.find("Content-Length: ");
+    if (at != std::string::npos && at < end) length = std::stoul(buffer.substr(at + 16));
+    if (buffer.size() < end + 4 + length) return 0;
+    int status = std::atoi(buffer.c_str() + 9);
+    body = buffer.substr(end + 4, length);
+    buffer.erase(0, end + 4 + length);
+    return status;
+}
+
+// The mix on one connection as a coroutine: requests one after another, each timed from the
+// moment it was due (with a rate, a slow answer counts against every request it held up).
+asio::awaitable<void> Drive(const Options& o, const std::vector<Player>& players, int index,
+                            Clock::time_point end, Tally& tally) {
+    auto executor = co_await asio::this_coro::executor;
+    const auto& [host, port] = o.targets[index % o.targets.size()];
+    tcp::socket socket(executor);
+    boost::system::error_code error;
+    socket.connect({asio::ip::make_address(host), static_cast<unsigned short>(port)}, error);
+    if (error) {
+        ++tally.errors;
+        co_return;
+    }
+    socket.set_option(tcp::no_delay(true));
+    asio::steady_timer pacing(executor);
+    std::mt19937_64 random(12345 + index);
     const double interval = o.rate > 0 ? o.threads / o.rate : 0;
     auto due = Clock::now();
+    std::string buffer, request, body;
+    char chunk[16384];
     while (Clock::now() < end) {
         if (interval > 0) {
-            std::this_thread::sleep_until(due);
+            pacing.expires_at(due);
+            co_await pacing.async_wait(asio::redirect_error(asio::use_awaitable, error));
         } else {
             due = Clock::now();
         }
-        if (!OneRequest(*client, o, players, random)) ++tally.errors;
+        MixRequest(o, players, random, request);
+        co_await asio::async_write(socket, asio::buffer(request),
+                                   asio::redirect_error(asio::use_awaitable, error));
+        int status = 0;
+        while (!error && !(status = TakeAnswer(buffer, body))) {
+            size_t n = co_await socket.async_read_some(
+                asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, error));
+            buffer.append(chunk, n);
+        }
+        if (error) break;
+        if (status != 200 && status != 201) ++tally.errors;
         tally.latenciesMs.push_back(
             std::chrono::duration<float, std::milli>(Clock::now() - due).count());
         if (interval > 0) {
@@ -160,12 +282,20 @@ double Run(const Options& base, const std::vector<Player>& players, double rate,
            const char* label) {
     Options o = base;
     o.rate = rate;
+    // The connections as coroutines on a few event loops, so that the load costs less than
+    // what it measures.
     std::vector<Tally> tallies(o.threads);
     auto start = Clock::now();
-    std::vector<std::thread> threads;
+    auto end = start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(o.seconds));
+    const int loops = std::min(4, o.threads);
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (int i = 0; i < loops; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
     for (int t = 0; t < o.threads; ++t) {
-        threads.emplace_back([&, t] { Drive(o, players, t, tallies[t]); });
+        asio::co_spawn(*contexts[t % loops], Drive(o, players, t, end, tallies[t]), asio::detached);
     }
+    std::vector<std::thread> threads;
+    for (auto& c : contexts) threads.emplace_back([&c] { c->run(); });
     for (auto& t : threads) t.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     std::vector<float> all;
@@ -182,6 +312,34 @@ double Run(const Options& base, const std::vector<Player>& players, double rate,
     return rps;
 }
 
+// Microseconds a sequential own-entry read takes for the players ranked first and last.
+int TimeRanks(const Options& o, const std::vector<Player>& players) {
+    auto c = Connect(o, 0);
+    auto time = [&](const Player& p) {
+        const std::string path = "/v1/" + o.environment + "/leaderboards/scores/scores/" + p.id;
+        std::string body;
+        const int reads = 2000;
+        auto start = Clock::now();
+        for (int i = 0; i < reads; ++i) c->Call("GET", path, p.token, "", body);
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / reads;
+    };
+    double first = time(players.back()), last = time(players.front());
+    std::printf("ranks players %zu first_us %.1f last_us %.1f\n", players.size(), first, last);
+    return 0;
+}
+
+// Opens the connections, each sending nothing, and keeps them for the set time.
+int HoldIdle(const Options& o) {
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int i = 0; i < o.idle; ++i) held.push_back(Connect(o, i));
+    int open = 0;
+    for (auto& c : held) open += c->ok();
+    std::printf("idle open %d\n", open);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,11 +347,14 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: leaderboard_load --targets HOST:PORT[,HOST:PORT...] [--threads N] "
-                     "[--players N] [--seconds S] [--rate R] [--half yes] [--environment E]\n");
+                     "[--players N] [--seconds S] [--rate R] [--half yes] [--ranks yes] "
+                     "[--idle N] [--environment E]\n");
         return 2;
     }
+    if (o.idle > 0) return HoldIdle(o);
     std::vector<Player> players = SignUp(o);
     if (players.empty()) return 1;
+    if (o.ranks) return TimeRanks(o, players);
     double rps = Run(o, players, o.rate, "run");
     if (o.half) Run(o, players, rps / 2, "half");
     return 0;  // errors are in the figures

@@ -1,7 +1,5 @@
 #include "Api.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -19,26 +17,22 @@ constexpr double kMaxScore = 9007199254740992.0;  // 2^53: every whole number be
 constexpr int kMaxPage = 1000;
 constexpr int kDefaultPage = 100;
 
-void Send(httplib::Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
-}
+enum Routes { kHealth, kReady, kMetrics, kSignUp, kCheckPlayer, kPutScore, kGetEntry, kGetTop };
+const char* const kRouteNames[] = {"health",       "ready",     "metrics",   "sign_up",
+                                   "check_player", "put_score", "get_entry", "get_top"};
 
-void TooMany(httplib::Response& res, const char* retryAfter, const std::string& message) {
-    res.set_header("Retry-After", retryAfter);
-    Send(res, 429, {{"error", message}});
+HttpResponse Json(int status, const json& body) {
+    return MakeResponse(status, body.dump());
 }
 
 json EntryJson(const Entry& e) {
     return {{"playerId", e.playerId}, {"score", e.score}, {"rank", e.rank}};
 }
 
-bool IsHex(const std::string& text, size_t size) {
+bool IsHex(std::string_view text, size_t size) {
     if (text.size() != size) return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The score of a body {"score": N}: a whole number from 0 to 2^53. Answers why it is refused,
@@ -66,6 +60,29 @@ std::string ReadScore(const std::string& body, std::int64_t& score) {
     return "";
 }
 
+// `limit` from a query such as "limit=10"; the default without one, nothing when refused.
+std::optional<int> ReadLimit(std::string_view query) {
+    while (!query.empty()) {
+        size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? "" : query.substr(amp + 1);
+        if (pair.rfind("limit=", 0) != 0) continue;
+        std::string_view text = pair.substr(6);
+        int limit = 0;
+        auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), limit);
+        if (text.empty() || failure != std::errc() || end != text.data() + text.size() ||
+            limit < 1 || limit > kMaxPage) {
+            return std::nullopt;
+        }
+        return limit;
+    }
+    return kDefaultPage;
+}
+
+bool Known(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 }  // namespace
 
 struct Api::Scope {
@@ -74,158 +91,212 @@ struct Api::Scope {
     std::string player;
 };
 
-void Refuse(httplib::Response& res, int status, const std::string& message) {
-    Send(res, status, {{"error", message}});
+HttpResponse Refusal(int status, const std::string& message) {
+    return Json(status, {{"error", message}});
 }
 
-Api::Api(Store& store, const Settings& settings)
+Api::Api(Store& store, const Settings& settings, lb::Metrics& metrics, Log& log,
+         const std::atomic<bool>& draining)
     : store_(store),
       settings_(settings),
+      metrics_(metrics),
+      log_(log),
+      draining_(draining),
       signups_(settings.signupsPerMinute / 60.0, settings.signupsPerMinute),
+      authFailures_(settings.authFailuresPerMinute / 60.0, settings.authFailuresPerMinute),
       writesByAddress_(settings.writesPerSecond * 20, settings.writesPerSecond * 40),
       writesByPlayer_(settings.writesPerSecond, settings.writesPerSecond * 2),
-      decoyHash_(credentials::Hash(credentials::NewToken())) {}
-
-void Api::Install(httplib::Server& server) {
-    const std::string env = "/v1/([^/]+)";
-    const std::string score = env + "/leaderboards/([^/]+)/scores";
-    auto bind = [this](void (Api::*handler)(const httplib::Request&, httplib::Response&)) {
-        return [this, handler](const httplib::Request& req, httplib::Response& res) {
-            (this->*handler)(req, res);
-        };
-    };
-    server.Get("/health", bind(&Api::Health));
-    server.Post(env + "/players", bind(&Api::SignUp));
-    server.Get(env + "/players/([^/]+)", bind(&Api::CheckPlayer));
-    server.Put(score + "/([^/]+)", bind(&Api::PutScore));
-    server.Get(score + "/([^/]+)", bind(&Api::GetEntry));
-    server.Get(score, bind(&Api::GetTop));
-    // Preflight of the browser build: the headers below are on every answer.
-    server.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-    server.set_default_headers({
-        {"Access-Control-Allow-Origin", settings_.corsOrigin},
-        {"Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS"},
-        {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
-        {"Access-Control-Max-Age", "600"},
-        {"Cache-Control", "no-store"},
-    });
+      decoyHash_(credentials::Hash(credentials::NewToken())) {
+    const std::string scores = "/v1/{}/leaderboards/{}/scores";
+    router_.Add("GET", "/health", kHealth);
+    router_.Add("GET", "/ready", kReady);
+    router_.Add("GET", "/metrics", kMetrics);
+    router_.Add("POST", "/v1/{}/players", kSignUp);
+    router_.Add("GET", "/v1/{}/players/{}", kCheckPlayer);
+    router_.Add("PUT", scores + "/{}", kPutScore);
+    router_.Add("GET", scores + "/{}", kGetEntry);
+    router_.Add("GET", scores, kGetTop);
 }
 
-bool Api::Known(const std::vector<std::string>& names, const std::string& name) const {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool Api::ReadScope(const httplib::Request& req, httplib::Response& res, Scope& scope,
-                    bool withBoard, bool withPlayer) {
-    size_t part = 1;
-    scope.environment = req.matches[part++];
-    if (!Known(settings_.environments, scope.environment)) {
-        Refuse(res, 404, "unknown environment");
-        return false;
-    }
-    if (withBoard) {
-        scope.board = req.matches[part++];
-        if (!Known(settings_.leaderboards, scope.board)) {
-            Refuse(res, 404, "unknown leaderboard");
-            return false;
+asio::awaitable<HttpResponse> Api::Handle(HttpRequest request) {
+    HttpResponse response;
+    if (request.method == "OPTIONS") {
+        // The browser build's preflight: the headers below are on every answer.
+        response = MakeResponse(204, "");
+        response.route = "preflight";
+    } else {
+        Router::Match match = router_.Find(request.method, request.path);
+        if (match.route >= 0) {
+            try {
+                response = co_await Route(match.route, request, match.parts);
+            } catch (const StoreError& e) {
+                metrics_.StoreFailure();
+                log_.StoreFailure(e.what());
+                response = Refusal(503, "the store is unavailable");
+                response.headers.emplace_back("Retry-After", "1");
+            } catch (const std::exception& e) {
+                log_.Error("failure", {{"message", e.what()}});
+                response = Refusal(500, "internal error");
+            }
+            response.route = kRouteNames[match.route];
+        } else if (!match.allowed.empty()) {
+            response = Refusal(405, "the method is not allowed here");
+            response.headers.emplace_back("Allow", match.allowed + ", OPTIONS");
+            response.route = "wrong_method";
+        } else {
+            response = Refusal(404, "no such resource");
+            response.route = "unknown";
         }
     }
-    if (withPlayer) {
-        scope.player = req.matches[part++];
-        if (!ValidPlayerId(scope.player)) {
-            Refuse(res, 400, "invalid player id");
-            return false;
-        }
+    AddCommonHeaders(response);
+    if (settings_.accessLog) {
+        // The path and status only: tokens travel in a header, scores in the body.
+        log_.Info("request", {{"client", request.client.Text()},
+                              {"method", request.method},
+                              {"path", std::string_view(request.path).substr(0, 256)},
+                              {"status", std::int64_t{response.status}}});
     }
-    return true;
+    co_return response;
 }
 
-bool Api::Authorized(const httplib::Request& req, httplib::Response& res, const Scope& scope) {
-    const std::string header = req.get_header_value("Authorization");
-    const std::string prefix = "Bearer ";
-    std::string token = header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : "";
-    bool ok = false;
-    if (IsHex(token, 64)) {
-        auto stored = store_.TokenHash(scope.environment, scope.player);
-        ok = credentials::Matches(token, stored ? *stored : decoyHash_) && stored.has_value();
-    }
-    if (!ok) {
-        res.set_header("WWW-Authenticate", "Bearer");
-        Refuse(res, 401, token.empty() ? "a bearer token is needed" : "the token is refused");
-    }
-    return ok;
+void Api::AddCommonHeaders(HttpResponse& response) const {
+    response.headers.emplace_back("Access-Control-Allow-Origin", settings_.corsOrigin);
+    response.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS");
+    response.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
+    response.headers.emplace_back("Access-Control-Max-Age", "600");
+    // The browser build reads Retry-After to send a refused report again.
+    response.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
+    response.headers.emplace_back("Cache-Control", "no-store");
 }
 
-void Api::SignUp(const httplib::Request& req, httplib::Response& res) {
+asio::awaitable<HttpResponse> Api::Route(int route, const HttpRequest& request,
+                                         const std::vector<std::string_view>& parts) {
+    if (route == kHealth) co_return Json(200, {{"status", "ok"}, {"store", store_.Kind()}});
+    if (route == kReady) co_return co_await Ready();
+    if (route == kMetrics) co_return Metrics(request);
     Scope scope;
-    if (!ReadScope(req, res, scope, false, false)) return;
-    if (!signups_.Allow(req.remote_addr)) {
-        return TooMany(res, "60", "too many sign-ups from this address");
+    scope.environment = parts[0];
+    if (!Known(settings_.environments, scope.environment)) {
+        co_return Refusal(404, "unknown environment");
+    }
+    if (route == kSignUp) co_return co_await SignUp(request, scope);
+    if (route == kCheckPlayer) {
+        scope.player = parts[1];
+    } else {
+        scope.board = parts[1];
+        if (!Known(settings_.leaderboards, scope.board)) {
+            co_return Refusal(404, "unknown leaderboard");
+        }
+        if (route == kGetTop) co_return co_await GetTop(request, scope);
+        scope.player = parts[2];
+    }
+    if (!ValidPlayerId(scope.player)) co_return Refusal(400, "invalid player id");
+    if (route == kCheckPlayer) co_return co_await CheckPlayer(request, scope);
+    if (route == kPutScore) co_return co_await PutScore(request, scope);
+    co_return co_await GetEntry(request, scope);
+}
+
+bool Api::TokenMatches(const HttpRequest& request, const std::optional<std::string>& stored) const {
+    const std::string_view prefix = "Bearer ";
+    std::string_view header = request.authorization;
+    if (header.substr(0, prefix.size()) != prefix) return false;
+    std::string_view token = header.substr(prefix.size());
+    if (!IsHex(token, 64)) return false;
+    return credentials::Matches(std::string(token), stored ? *stored : decoyHash_) &&
+           stored.has_value();
+}
+
+HttpResponse Api::Unauthorized(const HttpRequest& request) {
+    if (!authFailures_.Allow(request.client.LimitKey())) {
+        return TooMany("auth_failures", "60", "too many refused tokens from this address");
+    }
+    HttpResponse response = Refusal(
+        401, request.authorization.empty() ? "a bearer token is needed" : "the token is refused");
+    response.headers.emplace_back("WWW-Authenticate", "Bearer");
+    return response;
+}
+
+HttpResponse Api::TooMany(const std::string& limit, const char* retryAfter,
+                          const std::string& message) {
+    metrics_.Refused(limit);
+    HttpResponse response = Refusal(429, message);
+    response.headers.emplace_back("Retry-After", retryAfter);
+    return response;
+}
+
+asio::awaitable<HttpResponse> Api::SignUp(const HttpRequest& request, const Scope& scope) {
+    if (!signups_.Allow(request.client.LimitKey())) {
+        co_return TooMany("signups", "60", "too many sign-ups from this address");
     }
     std::string token = credentials::NewToken();
     std::string hash = credentials::Hash(token);
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string id = credentials::NewPlayerId();
-        if (store_.CreatePlayer(scope.environment, id, hash)) {
-            return Send(res, 201, {{"playerId", id}, {"token", token}});
+        const bool created = co_await store_.CreatePlayer(scope.environment, id, hash);
+        if (created) {
+            co_return Json(201, {{"playerId", id}, {"token", token}});
         }
     }
-    Refuse(res, 503, "no free player id");
+    co_return Refusal(503, "no free player id");
 }
 
-void Api::CheckPlayer(const httplib::Request& req, httplib::Response& res) {
-    Scope scope;
-    if (!ReadScope(req, res, scope, false, true) || !Authorized(req, res, scope)) return;
-    Send(res, 200, {{"playerId", scope.player}});
+asio::awaitable<HttpResponse> Api::CheckPlayer(const HttpRequest& request, const Scope& scope) {
+    auto stored = co_await store_.TokenHash(scope.environment, scope.player);
+    if (!TokenMatches(request, stored)) co_return Unauthorized(request);
+    co_return Json(200, {{"playerId", scope.player}});
 }
 
-void Api::PutScore(const httplib::Request& req, httplib::Response& res) {
-    Scope scope;
-    if (!ReadScope(req, res, scope, true, true)) return;
-    if (!writesByAddress_.Allow(req.remote_addr)) {
-        return TooMany(res, "1", "too many writes from this address");
-    }
+// The token is checked before any write budget is charged, so that forged tokens spend only
+// the address's budget of failures, never a player's writes.
+asio::awaitable<HttpResponse> Api::PutScore(const HttpRequest& request, const Scope& scope) {
     std::int64_t score = 0;
-    if (std::string why = ReadScore(req.body, score); !why.empty()) return Refuse(res, 400, why);
-    if (!Authorized(req, res, scope)) return;
+    if (std::string why = ReadScore(request.body, score); !why.empty()) {
+        co_return Refusal(400, why);
+    }
+    auto stored = co_await store_.TokenHash(scope.environment, scope.player);
+    if (!TokenMatches(request, stored)) co_return Unauthorized(request);
     if (!writesByPlayer_.Allow(scope.environment + "/" + scope.player)) {
-        return TooMany(res, "1", "too many writes for this player");
+        co_return TooMany("player_writes", "1", "too many writes for this player");
     }
-    std::int64_t kept = store_.SubmitScore(scope.environment, scope.board, scope.player, score);
-    Send(res, 200, {{"playerId", scope.player}, {"score", kept}});
+    if (!writesByAddress_.Allow(request.client.LimitKey())) {
+        co_return TooMany("address_writes", "1", "too many writes from this address");
+    }
+    std::int64_t kept =
+        co_await store_.SubmitScore(scope.environment, scope.board, scope.player, score);
+    co_return Json(200, {{"playerId", scope.player}, {"score", kept}});
 }
 
-void Api::GetEntry(const httplib::Request& req, httplib::Response& res) {
-    Scope scope;
-    if (!ReadScope(req, res, scope, true, true) || !Authorized(req, res, scope)) return;
-    auto entry = store_.PlayerEntry(scope.environment, scope.board, scope.player);
-    Send(res, 200,
-         {{"entry", entry ? EntryJson(*entry) : json(nullptr)},
-          {"count", store_.Count(scope.environment, scope.board)}});
+asio::awaitable<HttpResponse> Api::GetEntry(const HttpRequest& request, const Scope& scope) {
+    PlayerRead read = co_await store_.ReadPlayer(scope.environment, scope.board, scope.player);
+    if (!TokenMatches(request, read.tokenHash)) co_return Unauthorized(request);
+    co_return Json(200, {{"entry", read.entry ? EntryJson(*read.entry) : json(nullptr)},
+                         {"count", read.count}});
 }
 
-void Api::GetTop(const httplib::Request& req, httplib::Response& res) {
-    Scope scope;
-    if (!ReadScope(req, res, scope, true, false)) return;
-    int limit = kDefaultPage;
-    if (req.has_param("limit")) {
-        const std::string text = req.get_param_value("limit");
-        auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), limit);
-        if (text.empty() || failure != std::errc() || end != text.data() + text.size() ||
-            limit < 1 || limit > kMaxPage) {
-            return Refuse(res, 400, "limit must be a whole number from 1 to 1000");
-        }
-    }
+asio::awaitable<HttpResponse> Api::GetTop(const HttpRequest& request, const Scope& scope) {
+    auto limit = ReadLimit(request.query);
+    if (!limit) co_return Refusal(400, "limit must be a whole number from 1 to 1000");
+    TopRead read = co_await store_.ReadTop(scope.environment, scope.board, *limit);
     json entries = json::array();
-    for (const Entry& e : store_.Top(scope.environment, scope.board, limit)) {
-        entries.push_back(EntryJson(e));
-    }
-    Send(res, 200, {{"entries", entries}, {"count", store_.Count(scope.environment, scope.board)}});
+    for (const Entry& e : read.entries) entries.push_back(EntryJson(e));
+    co_return Json(200, {{"entries", entries}, {"count", read.count}});
 }
 
-void Api::Health(const httplib::Request&, httplib::Response& res) {
-    if (store_.Healthy()) return Send(res, 200, {{"status", "ok"}, {"store", store_.Kind()}});
-    Send(res, 503, {{"status", "unavailable"}, {"store", store_.Kind()}});
+asio::awaitable<HttpResponse> Api::Ready() {
+    const bool draining = draining_.load();
+    bool reachable = false;
+    if (!draining) reachable = co_await store_.Ready();
+    const char* status = draining ? "draining" : reachable ? "ready" : "unavailable";
+    co_return Json(reachable ? 200 : 503, {{"status", status}, {"store", store_.Kind()}});
+}
+
+HttpResponse Api::Metrics(const HttpRequest& request) {
+    static const std::vector<Cidr> kLoopback = {*Cidr::Parse("127.0.0.0/8"), *Cidr::Parse("::1")};
+    const auto& allowed = settings_.metricsFrom.empty() ? kLoopback : settings_.metricsFrom;
+    if (!AnyContains(allowed, request.client)) return Refusal(403, "metrics are not public");
+    HttpResponse response = MakeResponse(200, metrics_.Render());
+    response.contentType = "text/plain; version=0.0.4";
+    return response;
 }
 
 }  // namespace lb

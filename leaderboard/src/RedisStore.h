@@ -1,57 +1,44 @@
 #pragma once
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "RedisConnection.h"
 #include "Store.h"
-
-struct redisContext;
 
 namespace lb {
 
 // Players and scores in Redis, so that the server itself keeps nothing: one sorted set per
 // leaderboard ("lb:ENV:board:ID", member the player id, score the score) and one key per
-// player holding their token's hash ("lb:ENV:player:ID"). Up to `connections` connections
-// are open at once, one per call in progress.
+// player holding their token's hash ("lb:ENV:player:ID"). Calls are spread over a few
+// pipelined connections; every read is one round trip.
 class RedisStore : public Store {
   public:
-    RedisStore(std::string host, int port, int connections);
-    ~RedisStore() override;
+    // Checks at once that Redis answers and takes the login; throws StoreError if not.
+    RedisStore(const RedisUrl& url, const StoreOptions& options);
 
     std::string Kind() const override { return "redis"; }
-    bool CreatePlayer(const std::string& environment, const std::string& playerId,
-                      const std::string& tokenHash) override;
-    std::optional<std::string> TokenHash(const std::string& environment,
-                                         const std::string& playerId) override;
-    std::int64_t SubmitScore(const std::string& environment, const std::string& board,
-                             const std::string& playerId, std::int64_t score) override;
-    std::optional<Entry> PlayerEntry(const std::string& environment, const std::string& board,
-                                     const std::string& playerId) override;
-    std::vector<Entry> Top(const std::string& environment, const std::string& board,
-                           int limit) override;
-    std::int64_t Count(const std::string& environment, const std::string& board) override;
-    bool Healthy() override;
-
-    struct Reply;
-    class Lease;
+    asio::awaitable<bool> CreatePlayer(std::string environment, std::string playerId,
+                                       std::string tokenHash) override;
+    asio::awaitable<std::optional<std::string>> TokenHash(std::string environment,
+                                                          std::string playerId) override;
+    asio::awaitable<std::int64_t> SubmitScore(std::string environment, std::string board,
+                                              std::string playerId, std::int64_t score) override;
+    asio::awaitable<PlayerRead> ReadPlayer(std::string environment, std::string board,
+                                           std::string playerId) override;
+    asio::awaitable<TopRead> ReadTop(std::string environment, std::string board,
+                                     int limit) override;
+    asio::awaitable<bool> Ready() override;
 
   private:
-    friend class Lease;
-    // Sends the commands in one round trip and answers their replies in order; a lost
-    // connection is reopened and the commands sent once more (all of them are safe to
-    // repeat). Throws StoreError when Redis cannot be reached or answers an error.
-    std::vector<Reply> Run(const std::vector<std::vector<std::string>>& commands);
-    std::unique_ptr<redisContext, void (*)(redisContext*)> Connect();
+    // Runs the commands on the next connection; throws StoreError on an error reply.
+    asio::awaitable<std::vector<RedisReply>> Run(std::vector<RedisCommand> commands,
+                                                 std::chrono::milliseconds timeout);
 
-    std::string host_;
-    int port_;
-    int capacity_;
-    int open_ = 0;
-    std::mutex mutex_;
-    std::condition_variable free_;
-    std::vector<std::unique_ptr<redisContext, void (*)(redisContext*)>> idle_;
+    std::vector<std::shared_ptr<RedisConnection>> connections_;
+    std::atomic<unsigned> next_{0};
+    std::chrono::milliseconds timeout_;
 };
 
 }  // namespace lb

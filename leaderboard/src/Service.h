@@ -2,38 +2,40 @@
 #include <memory>
 
 #include "Api.h"
+#include "HttpServer.h"
+#include "Log.h"
+#include "Metrics.h"
 #include "Settings.h"
 #include "Store.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace lb {
 
-// The whole server: its store, the HTTP interface on a bounded pool of workers, and a stop
-// that lets requests in progress finish.
+// The whole server: the event loops, the store on them and the HTTP interface.
 class Service {
   public:
-    // Opens the store; throws StoreError or std::invalid_argument.
+    // Opens the store; throws StoreError, std::invalid_argument or std::runtime_error.
     explicit Service(Settings settings);
     ~Service();
 
-    // Binds the listening address; answers the port, or -1.
+    // Binds the listening address; answers the port. Throws std::runtime_error.
     int Bind();
-    // Serves until Stop; answers false when serving failed.
-    bool Run();
-    // From any thread (not from a signal handler).
-    void Stop();
+    // From now on SIGTERM and SIGINT drain the server.
+    void StopOnSignals();
+    // Serves until the drain has ended.
+    void Run();
+    // From any thread.
+    void Drain();
     Store& store() { return *store_; }
+    Log& log() { return log_; }
 
   private:
-    void Configure();
-
     Settings settings_;
+    Metrics metrics_;
+    Log log_;
+    // Declared before the store: a store posts to the server's loops until it is gone.
+    std::unique_ptr<HttpServer> server_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Api> api_;
-    std::unique_ptr<httplib::Server> server_;
 };
 
 }  // namespace lb

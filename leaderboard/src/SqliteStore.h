@@ -1,7 +1,6 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,61 +8,70 @@
 #include <thread>
 #include <vector>
 
+#include "SqliteDatabase.h"
 #include "Store.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace lb {
 
 // Players and scores in one SQLite file: WAL journal, a full sync at every commit (an
-// answered write survives a killed server), and an index in rank order so that a rank is a
-// count over one index range. One connection writes; readers each take their own.
+// answered write survives a killed server). Reads run on a pool of reader connections, one a
+// thread; writes go to one writer thread, and the writes waiting when a commit begins share
+// it. The WAL is checkpointed and cut back whenever it passes `walPages` pages, so that it
+// stays a few megabytes under any load.
 class SqliteStore : public Store {
   public:
-    SqliteStore(const std::filesystem::path& file, int readers);
+    struct Options {
+        int readers = 4;
+        int walPages = 1000;  // of 4 KiB
+    };
+    SqliteStore(const std::filesystem::path& file, Options options);
     ~SqliteStore() override;
 
     std::string Kind() const override { return "sqlite"; }
-    bool CreatePlayer(const std::string& environment, const std::string& playerId,
-                      const std::string& tokenHash) override;
-    std::optional<std::string> TokenHash(const std::string& environment,
-                                         const std::string& playerId) override;
-    std::int64_t SubmitScore(const std::string& environment, const std::string& board,
-                             const std::string& playerId, std::int64_t score) override;
-    std::optional<Entry> PlayerEntry(const std::string& environment, const std::string& board,
-                                     const std::string& playerId) override;
-    std::vector<Entry> Top(const std::string& environment, const std::string& board,
-                           int limit) override;
-    std::int64_t Count(const std::string& environment, const std::string& board) override;
-    bool Healthy() override;
+    asio::awaitable<bool> CreatePlayer(std::string environment, std::string playerId,
+                                       std::string tokenHash) override;
+    asio::awaitable<std::optional<std::string>> TokenHash(std::string environment,
+                                                          std::string playerId) override;
+    asio::awaitable<std::int64_t> SubmitScore(std::string environment, std::string board,
+                                              std::string playerId, std::int64_t score) override;
+    asio::awaitable<PlayerRead> ReadPlayer(std::string environment, std::string board,
+                                           std::string playerId) override;
+    asio::awaitable<TopRead> ReadTop(std::string environment, std::string board,
+                                     int limit) override;
+    asio::awaitable<bool> Ready() override;
 
-    class Connection;
+    // Copies the database at `source` to `target` with SQLite's online backup, page batch by
+    // page batch, while servers go on writing; the copy appears whole or not at all.
+    static void Backup(const std::filesystem::path& source, const std::filesystem::path& target);
 
   private:
-    // A reader for the length of one call.
-    class Lease;
     struct Write {
-        std::function<void(Connection&)> work;
-        bool done = false;
-        std::exception_ptr error;
+        std::function<void(SqliteDatabase&)> work;
+        Resume<bool> done;
     };
+    class Lease;
 
-    // Runs `work` on the writer inside the next commit and returns once it is durable.
-    void Commit(std::function<void(Connection&)> work);
+    // Runs `work` on the writer inside the next commit; resumes once it is durable.
+    asio::awaitable<bool> Commit(std::function<void(SqliteDatabase&)> work);
+    // Runs `read` on a reader inside one read transaction.
+    template <class Read>
+    auto ReadOnce(Read read) -> asio::awaitable<std::invoke_result_t<Read&, SqliteDatabase&>>;
     void WriterLoop();
-    void CommitBatch(std::vector<Write*>& batch);
+    void CommitBatch(std::vector<Write>& batch);
+    void CheckpointWhenLong();
 
     std::filesystem::path file_;
-    std::unique_ptr<Connection> writer_;
+    Options options_;
+    std::unique_ptr<SqliteDatabase> writer_;
+    int walPagesSeen_ = 0;  // set by SQLite's WAL hook on the writer thread
     std::mutex writesMutex_;
     std::condition_variable writesChanged_;
-    std::deque<Write*> pending_;
+    std::deque<Write> pending_;
     bool stopping_ = false;
     std::thread writerThread_;
     std::mutex readersMutex_;
-    std::condition_variable readerFree_;
-    std::vector<std::unique_ptr<Connection>> idleReaders_;
+    std::vector<std::unique_ptr<SqliteDatabase>> idleReaders_;
+    asio::thread_pool readerPool_;
 };
 
 }  // namespace lb

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -17,8 +18,9 @@ class ApiTest : public ::testing::Test {
     void Start(lb::Settings settings = {}) {
         settings.port = 0;
         settings.store = "sqlite:" + dir_ / "scores.db";
-        settings.threads = 4;
-        service_ = std::make_unique<lb::Service>(settings);
+        settings.threads = 2;
+        settings_ = settings;
+        service_ = std::make_unique<lb::Service>(settings_);
         port_ = service_->Bind();
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { service_->Run(); });
@@ -27,7 +29,7 @@ class ApiTest : public ::testing::Test {
     }
     void TearDown() override {
         if (!service_) return;
-        service_->Stop();
+        service_->Drain();
         thread_.join();
     }
     int Health() {
@@ -41,6 +43,7 @@ class ApiTest : public ::testing::Test {
         return body["entry"].is_null() ? -1 : body["entry"]["score"].get<long long>();
     }
 
+    lb::Settings settings_;
     lbtest::TempDir dir_;
     std::unique_ptr<lb::Service> service_;
     std::thread thread_;
@@ -102,13 +105,12 @@ TEST_F(ApiTest, NoTokenButThePlayersOwnWritesTheirScore) {
         auto res = api().PutScore(c.as, 999999);
         ASSERT_TRUE(res) << c.what;
         EXPECT_EQ(res->status, 401) << c.what;
-        EXPECT_EQ(res->get_header_value("WWW-Authenticate"), "Bearer") << c.what;
+        EXPECT_EQ(res->header("WWW-Authenticate"), "Bearer") << c.what;
         EXPECT_TRUE(nlohmann::json::parse(res->body).contains("error")) << c.what;
         EXPECT_EQ(api().Entry(c.as)->status, 401) << c.what << " cannot read the entry";
     }
-    auto noScheme =
-        api().http().Put(api().ScorePath("scores", alice->playerId).c_str(),
-                         {{"Authorization", alice->token}}, "{\"score\":5}", "application/json");
+    auto noScheme = api().http().Send("PUT", api().ScorePath("scores", alice->playerId),
+                                      "{\"score\":5}", {{"Authorization", alice->token}});
     EXPECT_EQ(noScheme->status, 401);
     EXPECT_EQ(ScoreOf(*alice), 100);
     EXPECT_EQ(ScoreOf(*bob), -1);
@@ -161,16 +163,16 @@ TEST_F(ApiTest, EveryMalformedRequestGetsItsRefusalAsJson) {
         {"GET", "/v1/nowhere/leaderboards/scores/scores", "", 404},
         {"POST", "/v1/staging/players", "", 404},
         {"GET", "/v2/dev/players", "", 404},
-        {"DELETE", path, "", 404},
+        {"DELETE", path, "", 405},
+        {"POST", path, R"({"score":1})", 405},
+        {"PUT", "/v1/dev/leaderboards/scores/scores", R"({"score":1})", 405},
+        {"GET", "/v1/dev/players", "", 405},
+        {"GET", "/v1/dev/leaderboards/scores/scores/", "", 404},
+        {"GET", "/v1/dev/leaderboards//scores/x", "", 404},
+        {"PUT", "/v1/dev/leaderboards/scores/scores/a%0ab", R"({"score":1})", 400},
     };
     for (const auto& c : cases) {
-        httplib::Request req;
-        req.method = c.method;
-        req.path = c.path;
-        req.body = c.body;
-        req.headers = ApiClient::Auth(me->token);
-        if (!c.body.empty()) req.set_header("Content-Type", "application/json");
-        auto res = api().http().send(req);
+        auto res = api().http().Send(c.method, c.path, c.body, ApiClient::Auth(me->token));
         ASSERT_TRUE(res) << c.method << " " << c.path << " " << c.body.substr(0, 60);
         EXPECT_EQ(res->status, c.status)
             << c.method << " " << c.path << " " << c.body.substr(0, 60);
@@ -178,6 +180,7 @@ TEST_F(ApiTest, EveryMalformedRequestGetsItsRefusalAsJson) {
         EXPECT_TRUE(body.is_object() && body.contains("error"))
             << c.method << " " << c.path << ": " << res->body;
     }
+    EXPECT_EQ(api().http().Send("DELETE", path)->header("Allow"), "PUT, GET, OPTIONS");
     EXPECT_EQ(ScoreOf(*me), 42) << "nothing refused was written";
     EXPECT_EQ(Health(), 200);
     EXPECT_EQ(api().PutScore(*me, 9007199254740992LL)->status, 200) << "2^53 itself is taken";
@@ -191,64 +194,112 @@ TEST_F(ApiTest, SignUpsAndWritesAreRateLimited) {
     Start(settings);
     std::vector<Credential> players;
     for (int i = 0; i < 3; ++i) players.push_back(*api().SignUp());
-    auto refused = api().http().Post("/v1/dev/players", "", "application/json");
+    auto refused = api().http().Send("POST", "/v1/dev/players");
     EXPECT_EQ(refused->status, 429);
-    EXPECT_FALSE(refused->get_header_value("Retry-After").empty());
+    EXPECT_FALSE(refused->header("Retry-After").empty());
     int accepted = 0;
     for (int i = 0; i < 10; ++i) accepted += api().PutScore(players[0], i)->status == 200;
     EXPECT_EQ(accepted, 4) << "the player's burst";
     EXPECT_EQ(api().PutScore(players[1], 7)->status, 200) << "another player is not held up";
 }
 
-TEST_F(ApiTest, BrowsersMayCallIt) {
-    Start();
-    httplib::Request req;
-    req.method = "OPTIONS";
-    req.path = "/v1/dev/leaderboards/scores/scores/p1";
-    req.headers = {{"Origin", "http://game.example"}, {"Access-Control-Request-Method", "PUT"}};
-    auto res = api().http().send(req);
-    EXPECT_EQ(res->status, 204);
-    EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
-    EXPECT_NE(res->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
-    EXPECT_NE(res->get_header_value("Access-Control-Allow-Headers").find("Authorization"),
-              std::string::npos);
-    EXPECT_EQ(api().http().Get("/health")->get_header_value("Access-Control-Allow-Origin"), "*");
+// Behind a proxy every client shares the proxy's address; only from a trusted proxy is
+// X-Forwarded-For read, and then its right-most hop that is not a proxy is the client.
+TEST_F(ApiTest, LimitsApplyToTheClientATrustedProxyNames) {
+    lb::Settings settings;
+    settings.signupsPerMinute = 2;
+    settings.trustedProxies = {*lb::Cidr::Parse("127.0.0.1")};
+    Start(settings);
+    auto signUp = [&](const std::string& forwarded) {
+        return api()
+            .http()
+            .Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", forwarded}})
+            ->status;
+    };
+    EXPECT_EQ(signUp("198.51.100.1"), 201);
+    EXPECT_EQ(signUp("198.51.100.1"), 201);
+    EXPECT_EQ(signUp("198.51.100.1"), 429);
+    EXPECT_EQ(signUp("6.6.6.6, 198.51.100.1"), 429) << "a forged hop changes nothing";
+    EXPECT_EQ(signUp("198.51.100.2"), 201) << "another client behind the same proxy";
+    auto metrics = api().http().Get("/metrics", {{"X-Forwarded-For", "198.51.100.2"}});
+    EXPECT_EQ(metrics->status, 403) << "metrics are for the operator's network only";
 }
 
-TEST(ServerSettings, TheCommandLineIsCheckedWhereItEnters) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string refusal;  // empty: accepted
-    } cases[] = {
-        {{"--listen", "0.0.0.0:9000", "--store", "redis://db:6379"}, ""},
-        {{"--environments", "dev,staging", "--leaderboards", "scores,weekly"}, ""},
-        {{"--listen", "9000"}, "--listen"},
-        {{"--listen", "host:70000"}, "--listen"},
-        {{"--listen", ":80"}, "--listen"},
-        {{"--listen"}, "needs a value"},
-        {{"--store", ""}, "--store"},
-        {{"--threads", "0"}, "--threads"},
-        {{"--threads", "-3"}, "--threads"},
-        {{"--environments", "dev,Prod"}, "--environments"},
-        {{"--environments", "a:b"}, "--environments"},
-        {{"--leaderboards", ""}, "--leaderboards"},
-        {{"--writes-per-second", "x"}, "--writes-per-second"},
-        {{"--bogus"}, "unknown option"},
-    };
-    for (const auto& c : cases) {
-        lb::Settings s;
-        std::string why = lb::ParseSettings(c.args, s);
-        if (c.refusal.empty()) {
-            EXPECT_EQ(why, "") << c.args[0];
-        } else {
-            EXPECT_NE(why.find(c.refusal), std::string::npos) << c.args[0] << ": " << why;
-        }
+TEST_F(ApiTest, UntrustedPeersCannotNameAClient) {
+    lb::Settings settings;
+    settings.signupsPerMinute = 2;
+    Start(settings);
+    for (const char* forwarded : {"198.51.100.1", "198.51.100.2"}) {
+        EXPECT_EQ(api()
+                      .http()
+                      .Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", forwarded}})
+                      ->status,
+                  201);
     }
-    lb::Settings s;
-    lb::ParseSettings({"--listen", "0.0.0.0:9000", "--environments", "dev,staging"}, s);
-    EXPECT_EQ(s.host, "0.0.0.0");
-    EXPECT_EQ(s.port, 9000);
-    EXPECT_EQ(s.environments, (std::vector<std::string>{"dev", "staging"}));
+    EXPECT_EQ(
+        api().http().Send("POST", "/v1/dev/players", "", {{"X-Forwarded-For", "1.2.3.4"}})->status,
+        429)
+        << "the peer's own address counts";
+}
+
+// The operator's view: requests by route and status, latency, connections, refusals.
+TEST_F(ApiTest, MetricsCountWhatHappened) {
+    lb::Settings settings;
+    settings.signupsPerMinute = 1;
+    Start(settings);
+    api().SignUp();
+    api().http().Send("POST", "/v1/dev/players");
+    api().http().Send("DELETE", "/health");
+    auto ready = api().http().Get("/ready");
+    EXPECT_EQ(ready->status, 200);
+    EXPECT_EQ(ready->json()["status"], "ready");
+    auto res = api().http().Get("/metrics");
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->header("Content-Type"), "text/plain; version=0.0.4");
+    for (const char* line : {
+             "leaderboard_requests_total{route=\"sign_up\",status=\"201\"} 1",
+             "leaderboard_requests_total{route=\"sign_up\",status=\"429\"} 1",
+             "leaderboard_requests_total{route=\"wrong_method\",status=\"405\"} 1",
+             "leaderboard_rate_limited_total{limit=\"signups\"} 1",
+             "leaderboard_request_duration_seconds_count{route=\"sign_up\"} 2",
+             "leaderboard_open_connections 1",
+             "leaderboard_requests_in_flight 1",
+             "leaderboard_draining 0",
+             "# TYPE leaderboard_request_duration_seconds histogram",
+         }) {
+        EXPECT_NE(res->body.find(line), std::string::npos) << line << "\n" << res->body;
+    }
+}
+
+TEST_F(ApiTest, BrowsersMayCallIt) {
+    Start();
+    auto res = api().http().Send(
+        "OPTIONS", "/v1/dev/leaderboards/scores/scores/p1", "",
+        {{"Origin", "http://game.example"}, {"Access-Control-Request-Method", "PUT"}});
+    EXPECT_EQ(res->status, 204);
+    EXPECT_EQ(res->header("Access-Control-Allow-Origin"), "*");
+    EXPECT_NE(res->header("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
+    EXPECT_NE(res->header("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+    EXPECT_EQ(api().http().Get("/health")->header("Access-Control-Allow-Origin"), "*");
+}
+
+TEST_F(ApiTest, ForgedTokensNeverSpendAnHonestPlayersBudget) {
+    lb::Settings settings;
+    settings.writesPerSecond = 2;  // a burst of 4 per player
+    settings.authFailuresPerMinute = 10;
+    Start(settings);
+    auto honest = api().SignUp();
+    ASSERT_TRUE(honest);
+    std::map<int, int> forged;
+    for (int i = 0; i < 60; ++i) {
+        ++forged[api().PutScore({honest->playerId, std::string(64, 'a' + i % 6)}, 999)->status];
+    }
+    EXPECT_EQ(forged[401], 10) << "the address's budget of failures";
+    EXPECT_EQ(forged[429], 50);
+    for (int score = 1; score <= 4; ++score) {
+        EXPECT_EQ(api().PutScore(*honest, score)->status, 200) << "write " << score;
+    }
+    EXPECT_EQ(ScoreOf(*honest), 4);
 }
 
 }  // namespace

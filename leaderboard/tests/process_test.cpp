@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "test_support.h"
@@ -12,14 +13,7 @@ namespace {
 using lbtest::ApiClient;
 using lbtest::Credential;
 using lbtest::ServerProcess;
-
-long long StoredScore(int port, const Credential& c) {
-    ApiClient api(port);
-    auto res = api.Entry(c);
-    if (!res || res->status != 200) return -2;
-    auto body = nlohmann::json::parse(res->body);
-    return body["entry"].is_null() ? -1 : body["entry"]["score"].get<long long>();
-}
+using lbtest::StoredScore;
 
 // Writes rising scores for `players` players on as many threads until stopped; remembers the
 // highest score each player had acknowledged.
@@ -129,7 +123,9 @@ TEST(ServerProcessTest, TwoServersOnOneRedisServeOneLeaderboard) {
     EXPECT_EQ(onA.PutScore({alice->playerId, bob->token}, 5000)->status, 401);
 }
 
-TEST(ServerProcessTest, StopsCleanlyAndNeverLogsATokenOrABody) {
+// Every log line is one JSON object with a time; nothing a client sends can forge a line, and
+// neither a token nor a score is ever written.
+TEST(ServerProcessTest, LogsJsonLinesAndNeverATokenOrABody) {
     lbtest::TempDir dir;
     ServerProcess server("sqlite:" + dir / "scores.db", dir, "logged", {"--access-log"});
     ASSERT_GT(server.port(), 0);
@@ -138,28 +134,101 @@ TEST(ServerProcessTest, StopsCleanlyAndNeverLogsATokenOrABody) {
     api.PutScore(*me, 31337);
     api.PutScore({me->playerId, std::string(64, 'f')}, 1);
     api.Entry(*me);
+    lbtest::RawConnection forger(server.port());
+    forger.Send("GET /x%0a{\"level\":\"forged\"}\n HTTP/1.1\r\nHost: a\r\n\r\n");
+    forger.Receive(2, "\r\n\r\n");
     server.child().Signal(SIGTERM);
     EXPECT_EQ(server.child().Wait(), 0);
     std::string log = server.child().Output();
-    EXPECT_NE(log.find("PUT /v1/dev/leaderboards/scores/scores/" + me->playerId + " 200"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("stopped"), std::string::npos);
+    std::istringstream lines(log);
+    int requests = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("listening on ", 0) == 0) continue;  // the port, on standard output
+        auto entry = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(entry.is_object()) << line;
+        EXPECT_NE(entry.value("level", ""), "forged") << line;
+        std::string time = entry.value("time", "");
+        EXPECT_EQ(time.size(), 24u) << line;  // 2026-01-02T03:04:05.678Z
+        EXPECT_EQ(time.back(), 'Z') << line;
+        if (entry.value("event", "") == "request") ++requests;
+    }
+    EXPECT_GE(requests, 4);
+    EXPECT_NE(log.find("/v1/dev/leaderboards/scores/scores/" + me->playerId), std::string::npos);
+    EXPECT_NE(log.find("\"stopped\""), std::string::npos);
     EXPECT_EQ(log.find(me->token), std::string::npos);
     EXPECT_EQ(log.find(std::string(64, 'f')), std::string::npos);
     EXPECT_EQ(log.find("31337"), std::string::npos);
 }
 
+// A backup taken while writers go on holds at least what was acknowledged before it began,
+// and appears whole under its name.
+TEST(ServerProcessTest, BacksUpALiveDatabase) {
+    lbtest::TempDir dir;
+    const std::string store = "sqlite:" + dir / "scores.db";
+    ServerProcess server(store, dir, "live", {"--writes-per-second", "0"});
+    ASSERT_GT(server.port(), 0);
+    Writers writers(server.port(), 4);
+    ASSERT_TRUE(lbtest::WaitFor([&] { return writers.TotalAcked() >= 100; }, 20));
+    std::vector<long long> before = writers.acked();
+    lbtest::Child backup(LEADERBOARD_PATH, {"backup", dir / "copy.db", "--store", store},
+                         dir / "backup.log");
+    EXPECT_EQ(backup.Wait(), 0) << backup.Output();
+    writers.Stop();
+    EXPECT_FALSE(lbtest::FileExists(dir / "copy.db.partial"));
+    ServerProcess fromCopy("sqlite:" + dir / "copy.db", dir, "copy");
+    ASSERT_GT(fromCopy.port(), 0) << fromCopy.child().Output();
+    for (size_t i = 0; i < writers.players().size(); ++i) {
+        EXPECT_GE(StoredScore(fromCopy.port(), writers.players()[i]), before[i]) << "player " << i;
+    }
+    lbtest::Child refused(LEADERBOARD_PATH, {"backup", dir / "x.db", "--store", "redis://h:1"},
+                          dir / "refused.log");
+    EXPECT_EQ(refused.Wait(), 2) << "a backup is of an SQLite file";
+}
+
 TEST(ServerProcessTest, RefusesAStoreItCannotOpen) {
     lbtest::TempDir dir;
-    lbtest::Child bad(LEADERBOARD_PATH,
-                      {"--store", "redis://127.0.0.1:" + std::to_string(lbtest::FreePort())},
-                      dir / "bad.log");
+    lbtest::Child bad(
+        LEADERBOARD_PATH,
+        {"--store", "redis://:hunter2@127.0.0.1:" + std::to_string(lbtest::FreePort())},
+        dir / "bad.log");
     EXPECT_EQ(bad.Wait(), 1);
     EXPECT_NE(bad.Output().find("cannot reach Redis"), std::string::npos) << bad.Output();
+    EXPECT_EQ(bad.Output().find("hunter2"), std::string::npos) << "the password is never printed";
     lbtest::Child help(LEADERBOARD_PATH, {"--help"}, dir / "help.log");
     EXPECT_EQ(help.Wait(), 0);
-    EXPECT_NE(help.Output().find("--store redis://HOST:PORT"), std::string::npos);
+    EXPECT_NE(help.Output().find("--store redis://"), std::string::npos);
+}
+
+// A Redis with a password and the leaderboard in database 3: the server logs in and selects
+// it on every connection it opens, and never prints the password.
+TEST(ServerProcessTest, LogsInToRedisAndUsesItsDatabase) {
+    lbtest::TempDir dir;
+    lbtest::RedisServer redis("hunter2");
+    ASSERT_TRUE(redis.up());
+    lbtest::Child refused(LEADERBOARD_PATH,
+                          {"--store", "redis://:wrong@127.0.0.1:" + std::to_string(redis.port())},
+                          dir / "refused.log");
+    EXPECT_EQ(refused.Wait(), 1);
+    EXPECT_NE(refused.Output().find("refused the login"), std::string::npos) << refused.Output();
+    EXPECT_EQ(refused.Output().find("wrong@"), std::string::npos) << refused.Output();
+    // The password from the environment, where a process list does not show it.
+    std::string store = "redis://:hunter2@127.0.0.1:" + std::to_string(redis.port()) + "/3";
+    ServerProcess fromEnvironment("", dir, "auth", {}, {"BLOCKPUZZLE_LEADERBOARD_STORE=" + store});
+    ASSERT_GT(fromEnvironment.port(), 0) << fromEnvironment.child().Output();
+    ApiClient api(fromEnvironment.port());
+    auto me = api.SignUp();
+    ASSERT_TRUE(me);
+    EXPECT_EQ(api.PutScore(*me, 77)->status, 200);
+    EXPECT_EQ(redis.RedisCli({"-n", "3", "ZSCORE", "lb:dev:board:scores", me->playerId}), "77");
+    EXPECT_EQ(redis.RedisCli({"-n", "0", "EXISTS", "lb:dev:board:scores"}), "0");
+    redis.KillAndRestart();  // a new connection logs in again
+    EXPECT_TRUE(lbtest::WaitFor([&] {
+        auto res = api.PutScore(*me, 78);
+        return res && res->status == 200;
+    }));
+    fromEnvironment.child().Signal(SIGTERM);
+    EXPECT_EQ(fromEnvironment.child().Wait(), 0);
+    EXPECT_EQ(fromEnvironment.child().Output().find("hunter2"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "services/OnlineLeaderBoard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,20 +102,40 @@ void OnlineLeaderBoard::ReportScore(long long score, const std::string& leaderbo
         failed();
         return;
     }
+    // The all-time tally dips at the start of every round after Play Again: the cleared
+    // score's return to 0 takes the finished round's points off it, until the fetched score
+    // is put back a moment later (below 0 after a round played offline). The board keeps the
+    // highest score, so such a value is nothing it should hold.
+    if (score < 0 || BoardHolds(score)) {
+        if (onReportComplete) onReportComplete();
+        return;
+    }
+    eng::Ref<OnlineLeaderBoard> self(this);
     services.AddPlayerScore(
         leaderboardID, static_cast<double>(score),
-        [onReportComplete, failed](std::optional<ServiceError> error) {
+        [self, score, onReportComplete, failed](std::optional<ServiceError> error) {
             if (error) {
                 eng::Log::Error("Failed to report score: " + error->message);
                 failed();
                 return;
             }
+            if (self) self->NoteHeld(score);
             try {
                 onReportComplete();
             } catch (const std::exception& e) {
                 eng::Log::Error(std::string("Failed to report score: ") + e.what());
             }
         });
+}
+
+bool OnlineLeaderBoard::BoardHolds(long long score) const {
+    return held_.playerId == engine().services().PlayerId() && score <= held_.score;
+}
+
+void OnlineLeaderBoard::NoteHeld(long long score) {
+    const std::string player = engine().services().PlayerId();
+    if (held_.playerId != player) held_ = {player, -1};
+    held_.score = std::max(held_.score, score);
 }
 
 void OnlineLeaderBoard::RetryOrGiveUp(const std::function<void()>& retry,
@@ -162,6 +183,9 @@ void OnlineLeaderBoard::GetPlayerScore(const std::string& leaderboardID,
                 eng::Log::Info("Player score not found in leaderboard");
             } else {
                 score = standing.entry->score;
+                if (std::isfinite(score) && score >= 0 && score < 9.2e18) {
+                    self->NoteHeld(static_cast<long long>(score));
+                }
             }
             if (callback) callback(score);
         } catch (const std::exception& e) {

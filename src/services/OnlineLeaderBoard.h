@@ -17,7 +17,8 @@ class OnlineLeaderBoard : public eng::Behaviour {
     void Restart();
     void InitializeOnlineServices(std::function<void()> next);
     void SignInAnonymously(std::function<void()> next);
-    // onReportFailed, when given, runs when the report cannot be made or fails.
+    // onReportFailed, when given, runs when the report cannot be made or fails. A score the
+    // board already holds (or a negative one) is not sent: it completes at once.
     void ReportScore(long long score, const std::string& leaderboardID,
                      std::function<void()> onReportComplete,
                      std::function<void()> onReportFailed = {});
@@ -32,9 +33,20 @@ class OnlineLeaderBoard : public eng::Behaviour {
     void Start() override;
 
   private:
+    // What the board is known to hold for the signed-in player: the highest value it
+    // acknowledged or gave back. A report at or below it would change nothing there.
+    struct Held {
+        std::string playerId;
+        long long score = -1;
+    };
+    bool BoardHolds(long long score) const;
+    void NoteHeld(long long score);
+
     void StartUp();
     // Spends one retry of the budget on `retry`, or runs `giveUp` once it is spent.
     void RetryOrGiveUp(const std::function<void()>& retry, const std::function<void()>& giveUp);
     void FetchFailed(const std::string& message, const std::function<void()>& callbackRetry,
                      const std::function<void()>& callbackFail);
+
+    Held held_;
 };

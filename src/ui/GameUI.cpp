@@ -106,12 +106,23 @@ void GameUI::AdbreakUI(bool b) {
     SetNamed("adBreakUi", b);
 }
 
+namespace {
+constexpr float kLongestWaitAfterRing = 6.0f;  // seconds
+}  // namespace
+
 void GameUI::LoadingPlayButton() {
     if (!PlayButtonLoading) return;
     engine().tweens().StopAll(*PlayButtonLoading);
     PlayButtonLoading->gameObject().SetActive(true);
     PlayButtonLoading->fillAmount = 0;
-    engine().tweens().FillAmount(*PlayButtonLoading, 0.75f, 5.0f);
+    // Then on to full over the rest of the longest wait (a silent server: about 10 s in all),
+    // so that the ring is still moving while the player waits and closes as play unlocks.
+    engine().tweens().FillAmount(*PlayButtonLoading, 0.75f, 5.0f, eng::Ease::Default,
+                                 [ring = PlayButtonLoading, tweens = &engine().tweens()] {
+                                     if (ring)
+                                         tweens->FillAmount(*ring, 1.0f, kLongestWaitAfterRing,
+                                                            eng::Ease::Linear);
+                                 });
 }
 
 void GameUI::LateUpdate() {

@@ -1,6 +1,7 @@
 #include "platform/services/HttpServices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -22,18 +23,28 @@ ServiceError NotSignedIn() {
     return {ServiceError::Kind::Authentication, "not signed in"};
 }
 
+// An answer with its body parsed, off the main loop.
+struct Answer {
+    HttpResponse response;
+    json body;
+};
+
 // What an answer means for the caller: nothing for a 2xx.
-std::optional<ServiceError> ErrorOf(const HttpResponse& r) {
+std::optional<ServiceError> ErrorOf(const Answer& a) {
+    const HttpResponse& r = a.response;
     if (r.status >= 200 && r.status < 300) return std::nullopt;
     if (r.status == 0) return ServiceError{ServiceError::Kind::Request, r.error};
     std::string message = "the leaderboard answered " + std::to_string(r.status);
-    json body = json::parse(r.body, nullptr, false);
+    const json& body = a.body;
     if (body.is_object() && body.contains("error") && body["error"].is_string()) {
-        message += ": " + body["error"].get<std::string>();
+        message += ": " + body["error"].get<std::string>().substr(0, 200);
     }
     if (r.status == 401 || r.status == 403)
         return ServiceError{ServiceError::Kind::Authentication, message};
-    if (r.status >= 500 || r.status == 408 || r.status == 429) {
+    if (r.status == 429) {
+        return ServiceError{ServiceError::Kind::Request, message, std::max(r.retryAfterSeconds, 1)};
+    }
+    if (r.status >= 500 || r.status == 408) {
         return ServiceError{ServiceError::Kind::Request, message};
     }
     return ServiceError{ServiceError::Kind::Other, message};
@@ -62,11 +73,26 @@ std::optional<double> Number(const json& object, const char* name) {
     return it->get<double>();
 }
 
-// A credential from an object {"playerId", "token"} with both non-empty.
+// What the server gives out, checked as the server checks it: an id of 1 to 64 of
+// A-Z a-z 0-9 - _, a token of 64 hex digits. Anything else (a damaged file, or a sign-up
+// answer that would plant megabytes in it) is no credential.
+bool UsableId(const std::string& id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    });
+}
+
+bool UsableToken(const std::string& token) {
+    return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// A credential from an object {"playerId", "token"}, both usable.
 std::optional<Credential> CredentialOf(const json& object) {
     auto id = Text(object, "playerId");
     auto token = Text(object, "token");
-    if (!id || !token || id->empty() || token->empty()) return std::nullopt;
+    if (!id || !token || !UsableId(*id) || !UsableToken(*token)) return std::nullopt;
     return Credential{*id, *token};
 }
 
@@ -91,19 +117,23 @@ struct HttpServices::State {
     std::optional<Credential> stored;  // from the file, for this server and environment
     std::optional<Credential> me;      // set while signed in
     json saved = json::object();       // the whole file as last read or written
-    ScoreReports reports{
-        [this](const std::string& board, double score, ScoreReports::Finished finished) {
-            PutScore(board, score, std::move(finished));
-        }};
+    ScoreReports reports{[this](const std::string& board, double score, int delayMs,
+                                ScoreReports::Finished finished) {
+        PutScore(board, score, delayMs, std::move(finished));
+    }};
 
-    using OnMain = std::function<void(State&, const HttpResponse&)>;
+    using OnMain = std::function<void(State&, const Answer&)>;
 
-    // Sends the request; `onMain` runs on the main loop with the answer.
+    // Sends the request; `onMain` runs on the main loop with the answer, its body parsed
+    // where it arrived (the transport's thread, on the desktop).
     void Call(HttpRequest request, OnMain onMain, std::weak_ptr<State> self) {
         transport->Send(std::move(request), [ticket = completions->Begin(), self,
                                              onMain = std::move(onMain)](HttpResponse response) {
-            ticket.Post([self, onMain, response = std::move(response)] {
-                if (auto state = self.lock()) onMain(*state, response);
+            auto answer = std::make_shared<Answer>();
+            answer->body = json::parse(response.body, nullptr, false);
+            answer->response = std::move(response);
+            ticket.Post([self, onMain, answer] {
+                if (auto state = self.lock()) onMain(*state, *answer);
             });
         });
     }
@@ -116,24 +146,30 @@ struct HttpServices::State {
         return "/leaderboards/" + board + "/scores/" + me->playerId;
     }
     // A refused token ends the sign-in: the next fetch starts the services again.
-    void Refused(const HttpResponse& r) {
-        if (r.status == 401 || r.status == 403) me.reset();
+    void Refused(const Answer& a) {
+        if (a.response.status == 401 || a.response.status == 403) me.reset();
     }
-    void PutScore(const std::string& board, double score, ScoreReports::Finished finished);
+    void PutScore(const std::string& board, double score, int delayMs,
+                  ScoreReports::Finished finished);
     std::weak_ptr<State> weak;
 };
 
-void HttpServices::State::PutScore(const std::string& board, double score,
+// Nobody waits on a report: it may take longer than the calls a player waits on.
+constexpr int kReportTimeoutMs = 10000;
+
+void HttpServices::State::PutScore(const std::string& board, double score, int delayMs,
                                    ScoreReports::Finished finished) {
     if (!me) return finished(NotSignedIn());
     HttpRequest request{"PUT", Url(ScorePath(board)), Auth(*me), ""};
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = json{{"score", static_cast<long long>(score)}}.dump();
+    request.timeoutMs = kReportTimeoutMs;
+    request.delayMs = delayMs;
     Call(
         std::move(request),
-        [finished = std::move(finished)](State& s, const HttpResponse& r) {
-            s.Refused(r);
-            finished(ErrorOf(r));
+        [finished = std::move(finished)](State& s, const Answer& a) {
+            s.Refused(a);
+            finished(ErrorOf(a));
         },
         weak);
 }
@@ -186,6 +222,9 @@ void HttpServices::Initialize(const std::string& environment, Done done) {
             s->saved = saved;
             auto entry = saved.find(Key(s->base, environment));
             s->stored = entry == saved.end() ? std::nullopt : CredentialOf(*entry);
+            if (entry != saved.end() && !s->stored) {
+                Log::Warning("The kept leaderboard player is unusable; signing up afresh");
+            }
             done(std::nullopt);
         });
     });
@@ -205,9 +244,9 @@ void HttpServices::SignInAnonymously(Done done) {
             "POST", s.Url("/players"), {{"Content-Type", "application/json"}}, "{}"};
         s.Call(
             std::move(request),
-            [this, done = std::move(done)](State& s, const HttpResponse& r) {
-                if (auto error = ErrorOf(r)) return done(error);
-                auto made = CredentialOf(json::parse(r.body, nullptr, false));
+            [this, done = std::move(done)](State& s, const Answer& a) {
+                if (auto error = ErrorOf(a)) return done(error);
+                auto made = CredentialOf(a.body);
                 if (!made) return done(Garbled("sign-up"));
                 s.me = made;
                 s.stored = made;
@@ -231,12 +270,13 @@ void HttpServices::SignInAnonymously(Done done) {
     HttpRequest check{"GET", s.Url("/players/" + s.stored->playerId), State::Auth(*s.stored), ""};
     s.Call(
         std::move(check),
-        [signUp, done = std::move(done)](State& s, const HttpResponse& r) mutable {
-            if (r.status == 401 || r.status == 403 || r.status == 404) {
+        [signUp, done = std::move(done)](State& s, const Answer& a) mutable {
+            const int status = a.response.status;
+            if (status == 401 || status == 403 || status == 404 || status == 400) {
                 Log::Info("The leaderboard refused the kept player; signing up afresh");
                 return signUp(std::move(done));
             }
-            if (auto error = ErrorOf(r)) return done(error);
+            if (auto error = ErrorOf(a)) return done(error);
             s.me = s.stored;
             done(std::nullopt);
         },
@@ -273,9 +313,9 @@ void HttpServices::GetScores(const std::string& leaderboardId, int limit, Scores
         ""};
     s.Call(
         std::move(request),
-        [done = std::move(done)](State&, const HttpResponse& r) {
-            if (auto error = ErrorOf(r)) return done(error, {});
-            json body = json::parse(r.body, nullptr, false);
+        [done = std::move(done)](State&, const Answer& a) {
+            if (auto error = ErrorOf(a)) return done(error, {});
+            const json& body = a.body;
             auto list = body.is_object() ? body.find("entries") : body.end();
             if (list == body.end() || !list->is_array()) return done(Garbled("top scores"), {});
             std::vector<ScoreEntry> entries;
@@ -298,10 +338,10 @@ void HttpServices::GetPlayerEntry(const std::string& leaderboardId, EntryDone do
     HttpRequest request{"GET", s.Url(s.ScorePath(leaderboardId)), State::Auth(*s.me), ""};
     s.Call(
         std::move(request),
-        [done = std::move(done)](State& s, const HttpResponse& r) {
-            s.Refused(r);
-            if (auto error = ErrorOf(r)) return done(error, {});
-            json body = json::parse(r.body, nullptr, false);
+        [done = std::move(done)](State& s, const Answer& a) {
+            s.Refused(a);
+            if (auto error = ErrorOf(a)) return done(error, {});
+            const json& body = a.body;
             auto count = Number(body, "count");
             auto entry = count ? body.find("entry") : body.end();
             if (!count || entry == body.end()) return done(Garbled("own entry"), {});

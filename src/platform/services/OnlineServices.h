@@ -12,6 +12,7 @@ struct ServiceError {
     enum class Kind { Authentication, Request, Other };
     Kind kind = Kind::Other;
     std::string message;
+    int retryAfterSeconds = 0;  // a refusal for now (too many requests): when to try again
 };
 
 struct ScoreEntry {

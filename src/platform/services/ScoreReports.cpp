@@ -19,9 +19,11 @@ bool ScoreReports::inFlight(const std::string& leaderboardId) const {
     return it != boards_.end() && it->second.inFlight;
 }
 
-void ScoreReports::Send(const std::string& leaderboardId, double score) {
-    boards_[leaderboardId].inFlight = true;
-    send_(leaderboardId, score, [this, leaderboardId](std::optional<ServiceError> error) {
+void ScoreReports::Send(const std::string& leaderboardId, double score, int delayMs) {
+    Board& board = boards_[leaderboardId];
+    board.inFlight = true;
+    board.sending = score;
+    send_(leaderboardId, score, delayMs, [this, leaderboardId](std::optional<ServiceError> error) {
         Ended(leaderboardId, error);
     });
 }
@@ -29,6 +31,15 @@ void ScoreReports::Send(const std::string& leaderboardId, double score) {
 void ScoreReports::Ended(const std::string& leaderboardId,
                          const std::optional<ServiceError>& error) {
     Board& board = boards_[leaderboardId];
+    const bool later = error && error->retryAfterSeconds > 0;
+    if (later && board.resends < kMostResends) {
+        ++board.resends;
+        double next = board.waiting ? std::max(*board.waiting, board.sending) : board.sending;
+        board.waiting.reset();
+        Send(leaderboardId, next, std::min(error->retryAfterSeconds, kLongestWaitSeconds) * 1000);
+        return;
+    }
+    board.resends = 0;
     if (board.waiting) {
         double next = *board.waiting;
         board.waiting.reset();

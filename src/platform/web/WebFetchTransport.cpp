@@ -1,8 +1,10 @@
 #include "platform/web/WebFetchTransport.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/fetch.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,17 +31,21 @@ void Finish(emscripten_fetch_t* fetch, bool succeeded) {
     // A 2xx reported as a failure is an answer cut short (or out of time) after its headers.
     const bool answered =
         fetch->status != 0 && (succeeded || fetch->status < 200 || fetch->status >= 300);
-    if (answered) {
+    const bool tooLarge = fetch->numBytes > eng::services::kMaxAnswerBytes;
+    if (answered && !tooLarge) {
         response.status = fetch->status;
         if (fetch->data && fetch->numBytes > 0) {
             response.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
         }
+    } else if (tooLarge) {
+        response.error = "the answer is larger than " +
+                         std::to_string(eng::services::kMaxAnswerBytes / 1024) + " KiB";
     } else {
         const double elapsed = emscripten_get_now() - call->started;
-        response.error =
-            elapsed >= WebFetchTransport::kTimeoutMs
-                ? "no answer within " + std::to_string(WebFetchTransport::kTimeoutMs / 1000) + " s"
-                : "the server could not be reached or the answer was cut short";
+        const int limit = call->request.timeoutMs;
+        response.error = elapsed >= limit
+                             ? "no answer within " + std::to_string(limit) + " ms"
+                             : "the server could not be reached or the answer was cut short";
     }
     emscripten_fetch_close(fetch);
     if (*call->alive) call->done(std::move(response));
@@ -52,6 +58,8 @@ void Succeeded(emscripten_fetch_t* fetch) {
 void Failed(emscripten_fetch_t* fetch) {
     Finish(fetch, false);
 }
+
+void Start(std::unique_ptr<InFlight> call);
 
 }  // namespace
 
@@ -66,6 +74,23 @@ void WebFetchTransport::Send(HttpRequest request, std::function<void(HttpRespons
     call->request = std::move(request);
     call->done = std::move(done);
     call->alive = alive_;
+    if (call->request.delayMs > 0) {
+        // Sent later from the page's own loop; the call owns itself until then.
+        emscripten_set_timeout(
+            [](void* waiting) {
+                std::unique_ptr<InFlight> call(static_cast<InFlight*>(waiting));
+                call->request.delayMs = 0;
+                if (*call->alive) Start(std::move(call));
+            },
+            call->request.delayMs, call.release());
+        return;
+    }
+    Start(std::move(call));
+}
+
+namespace {
+
+void Start(std::unique_ptr<InFlight> call) {
     call->started = emscripten_get_now();
     for (const auto& [name, value] : call->request.headers) {
         call->headers.push_back(name.c_str());
@@ -77,7 +102,7 @@ void WebFetchTransport::Send(HttpRequest request, std::function<void(HttpRespons
     emscripten_fetch_attr_init(&attr);
     std::strncpy(attr.requestMethod, call->request.method.c_str(), sizeof attr.requestMethod - 1);
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-    attr.timeoutMSecs = kTimeoutMs;
+    attr.timeoutMSecs = static_cast<unsigned>(std::max(call->request.timeoutMs, 100));
     attr.requestHeaders = call->headers.data();
     if (!call->request.body.empty()) {
         attr.requestData = call->request.body.data();
@@ -95,5 +120,7 @@ void WebFetchTransport::Send(HttpRequest request, std::function<void(HttpRespons
     refused.error = "the browser did not start the request";
     call->done(std::move(refused));
 }
+
+}  // namespace
 
 }  // namespace web
