@@ -81,7 +81,7 @@ check_manual "$root/sbin/blockpuzzle-leaderboard" "$root/share/man/man8/blockpuz
 # without a word (verify warns but succeeds on an unknown key). It is checked at DESTDIR's
 # paths, where the program is.
 unit=$root/lib/systemd/system/blockpuzzle-leaderboard.service
-grep -q "^ExecStart=$prefix/sbin/blockpuzzle-leaderboard " "$unit" || fail "the unit starts $(grep ^ExecStart= "$unit")"
+grep -Eq "^ExecStart=$prefix/sbin/blockpuzzle-leaderboard( |\$)" "$unit" || fail "the unit starts $(grep ^ExecStart= "$unit")"
 grep -qx "EnvironmentFile=-$(realpath -m "$prefix/etc")/default/blockpuzzle-leaderboard" "$unit" ||
     fail "the unit reads $(grep ^EnvironmentFile= "$unit")"
 sed "s|^ExecStart=$prefix|ExecStart=$root|" "$unit" >"$work/blockpuzzle-leaderboard.service"
