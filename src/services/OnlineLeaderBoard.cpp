@@ -46,6 +46,7 @@ void OnlineLeaderBoard::Awake() {
         return;
     }
     Instance = eng::Ref<OnlineLeaderBoard>(this);
+    rounds_ = std::make_unique<VerifiedRounds>(engine());
 }
 
 void OnlineLeaderBoard::Start() {
@@ -60,7 +61,10 @@ void OnlineLeaderBoard::StartUp() {
     eng::Ref<OnlineLeaderBoard> self(this);
     InitializeOnlineServices([self] {
         if (!self) return;
-        self->SignInAnonymously([] { OnServicesReady.Raise(); });
+        self->SignInAnonymously([self] {
+            if (self) self->rounds().Online();
+            OnServicesReady.Raise();
+        });
     });
 }
 

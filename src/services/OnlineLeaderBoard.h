@@ -2,8 +2,11 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
 #include "platform/Engine.h"
 #include "platform/Event.h"
+#include "services/VerifiedRounds.h"
 
 // The leaderboard client: starts the online services, signs the player in anonymously,
 // reports the all-time score and fetches the player's own score, with a retry budget that
@@ -28,6 +31,9 @@ class OnlineLeaderBoard : public eng::Behaviour {
     // The score as the log shows it: "12.9", "100".
     static std::string ScoreText(double score);
 
+    // The rounds handed in to be verified, their tickets and the player's name.
+    VerifiedRounds& rounds() { return *rounds_; }
+
   protected:
     void Awake() override;
     void Start() override;
@@ -49,4 +55,5 @@ class OnlineLeaderBoard : public eng::Behaviour {
                      const std::function<void()>& callbackFail);
 
     Held held_;
+    std::unique_ptr<VerifiedRounds> rounds_;
 };

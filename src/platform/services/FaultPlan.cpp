@@ -9,11 +9,15 @@ namespace eng::services {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, FaultPlan::Op>, 4> kOps{{
+constexpr std::array<std::pair<const char*, FaultPlan::Op>, 8> kOps{{
     {"init", FaultPlan::Op::Init},
     {"signin", FaultPlan::Op::SignIn},
     {"report", FaultPlan::Op::Report},
     {"fetch", FaultPlan::Op::Fetch},
+    {"ticket", FaultPlan::Op::Ticket},
+    {"round", FaultPlan::Op::Round},
+    {"board", FaultPlan::Op::Board},
+    {"name", FaultPlan::Op::Name},
 }};
 
 constexpr std::array<std::pair<const char*, ServiceError::Kind>, 3> kKinds{{
@@ -46,7 +50,8 @@ std::optional<FaultPlan::Fault> ParseFault(const std::vector<std::string>& field
         }
     }
     if (!known) {
-        error = "unknown services call '" + fields[0] + "' (init, signin, report or fetch)";
+        error = "unknown services call '" + fields[0] +
+                "' (init, signin, report, fetch, ticket, round, board or name)";
         return std::nullopt;
     }
     if (fields.size() > 3) {

@@ -73,4 +73,45 @@ void FaultyServices::GetPlayerEntry(const std::string& leaderboardId, EntryDone 
     inner_->GetPlayerEntry(leaderboardId, std::move(done));
 }
 
+void FaultyServices::RequestTicket(const std::string& kind, TicketDone done) {
+    if (auto error = Next(FaultPlan::Op::Ticket)) {
+        post_([done = std::move(done), error] { done(error, {}); });
+        return;
+    }
+    inner_->RequestTicket(kind, std::move(done));
+}
+
+void FaultyServices::SubmitRound(const std::string& ticket, const std::string& record,
+                                 RoundDone done) {
+    if (auto error = Next(FaultPlan::Op::Round)) {
+        post_([done = std::move(done), error] { done(error, 0); });
+        return;
+    }
+    inner_->SubmitRound(ticket, record, std::move(done));
+}
+
+void FaultyServices::GetBoard(const std::string& board, int limit, BoardDone done) {
+    if (auto error = Next(FaultPlan::Op::Board)) {
+        post_([done = std::move(done), error] { done(error, {}); });
+        return;
+    }
+    inner_->GetBoard(board, limit, std::move(done));
+}
+
+void FaultyServices::GetBoardAround(const std::string& board, int around, BoardDone done) {
+    if (auto error = Next(FaultPlan::Op::Board)) {
+        post_([done = std::move(done), error] { done(error, {}); });
+        return;
+    }
+    inner_->GetBoardAround(board, around, std::move(done));
+}
+
+void FaultyServices::SetName(const std::string& name, Done done) {
+    if (auto error = Next(FaultPlan::Op::Name)) {
+        post_([done = std::move(done), error] { done(error); });
+        return;
+    }
+    inner_->SetName(name, std::move(done));
+}
+
 }  // namespace eng::services

@@ -7,6 +7,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/Log.h"
+#include "platform/services/BoardAnswers.h"
 
 namespace eng::services {
 
@@ -352,6 +353,120 @@ void HttpServices::GetPlayerEntry(const std::string& leaderboardId, EntryDone do
                 if (!standing.entry) return done(Garbled("own entry"), {});
             }
             done(std::nullopt, standing);
+        },
+        state_);
+}
+
+// ---- verified rounds ----
+
+namespace {
+
+// The rounds' refusals are the server's judgement of a record (4xx), never the player's token:
+// only a 401 signs the player out there.
+std::optional<ServiceError> RoundErrorOf(const Answer& a) {
+    std::optional<ServiceError> error = ErrorOf(a);
+    if (error && a.response.status == 403) error->kind = ServiceError::Kind::Other;
+    return error;
+}
+
+std::string BoardPath(const std::string& board) {
+    return "/leaderboards/" + board + "/scores";
+}
+
+}  // namespace
+
+void HttpServices::RequestTicket(const std::string& kind, TicketDone done) {
+    State& s = *state_;
+    if (!s.me) {
+        s.completions->Post([done = std::move(done)] { done(NotSignedIn(), {}); });
+        return;
+    }
+    HttpRequest request{"POST", s.Url("/rounds"), State::Auth(*s.me), json{{"kind", kind}}.dump()};
+    request.headers.emplace_back("Content-Type", "application/json");
+    s.Call(
+        std::move(request),
+        [done = std::move(done)](State& s, const Answer& a) {
+            if (a.response.status == 401) s.Refused(a);
+            if (auto error = RoundErrorOf(a)) return done(error, {});
+            std::optional<RoundTicket> ticket = BoardAnswers::Ticket(a.body);
+            if (!ticket) return done(Garbled("round ticket"), {});
+            done(std::nullopt, *ticket);
+        },
+        state_);
+}
+
+void HttpServices::SubmitRound(const std::string& ticket, const std::string& record,
+                               RoundDone done) {
+    State& s = *state_;
+    if (!s.me) {
+        s.completions->Post([done = std::move(done)] { done(NotSignedIn(), 0); });
+        return;
+    }
+    HttpRequest request{"PUT", s.Url("/rounds/" + ticket), State::Auth(*s.me), record};
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.timeoutMs = kReportTimeoutMs;  // nobody waits on it
+    s.Call(
+        std::move(request),
+        [done = std::move(done)](State& s, const Answer& a) {
+            if (a.response.status == 401) s.Refused(a);
+            if (auto error = RoundErrorOf(a)) return done(error, 0);
+            std::optional<std::int64_t> score = BoardAnswers::VerifiedScore(a.body);
+            if (!score) return done(Garbled("verified round"), 0);
+            done(std::nullopt, *score);
+        },
+        state_);
+}
+
+void HttpServices::GetBoard(const std::string& board, int limit, BoardDone done) {
+    State& s = *state_;
+    limit = std::clamp(limit, 1, 1000);
+    HttpRequest request{"GET", s.Url(BoardPath(board) + "?limit=" + std::to_string(limit)), {}, ""};
+    s.Call(
+        std::move(request),
+        [done = std::move(done)](State&, const Answer& a) {
+            if (auto error = ErrorOf(a)) return done(error, {});
+            std::optional<BoardView> view = BoardAnswers::Board(a.body);
+            if (!view) return done(Garbled("board"), {});
+            done(std::nullopt, std::move(*view));
+        },
+        state_);
+}
+
+void HttpServices::GetBoardAround(const std::string& board, int around, BoardDone done) {
+    State& s = *state_;
+    if (!s.me) {
+        s.completions->Post([done = std::move(done)] { done(NotSignedIn(), {}); });
+        return;
+    }
+    around = std::clamp(around, 0, 50);
+    HttpRequest request{"GET", s.Url(BoardPath(board) + "?around=me&n=" + std::to_string(around)),
+                        State::Auth(*s.me), ""};
+    s.Call(
+        std::move(request),
+        [done = std::move(done)](State& s, const Answer& a) {
+            s.Refused(a);
+            if (auto error = ErrorOf(a)) return done(error, {});
+            std::optional<BoardView> view = BoardAnswers::Board(a.body);
+            if (!view) return done(Garbled("board"), {});
+            done(std::nullopt, std::move(*view));
+        },
+        state_);
+}
+
+void HttpServices::SetName(const std::string& name, Done done) {
+    State& s = *state_;
+    if (!s.me) {
+        s.completions->Post([done = std::move(done)] { done(NotSignedIn()); });
+        return;
+    }
+    HttpRequest request{"PUT", s.Url("/players/" + s.me->playerId + "/name"), State::Auth(*s.me),
+                        json{{"name", name}}.dump()};
+    request.headers.emplace_back("Content-Type", "application/json");
+    s.Call(
+        std::move(request),
+        [done = std::move(done)](State& s, const Answer& a) {
+            s.Refused(a);
+            done(ErrorOf(a));
         },
         state_);
 }

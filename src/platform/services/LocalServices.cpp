@@ -175,6 +175,35 @@ void LocalServices::GetPlayerEntry(const std::string& leaderboardId, EntryDone d
     });
 }
 
+namespace {
+// The boards players see hold rounds a server has verified: there is no such thing on a
+// device alone, which is then as good as offline for them.
+ServiceError NoSharedBoards() {
+    return {ServiceError::Kind::Request,
+            "the leaderboard kept on this device has no shared boards"};
+}
+}  // namespace
+
+void LocalServices::RequestTicket(const std::string&, TicketDone done) {
+    completions_.Post([done = std::move(done)] { done(NoSharedBoards(), {}); });
+}
+
+void LocalServices::SubmitRound(const std::string&, const std::string&, RoundDone done) {
+    completions_.Post([done = std::move(done)] { done(NoSharedBoards(), 0); });
+}
+
+void LocalServices::GetBoard(const std::string&, int, BoardDone done) {
+    completions_.Post([done = std::move(done)] { done(NoSharedBoards(), {}); });
+}
+
+void LocalServices::GetBoardAround(const std::string&, int, BoardDone done) {
+    completions_.Post([done = std::move(done)] { done(NoSharedBoards(), {}); });
+}
+
+void LocalServices::SetName(const std::string&, Done done) {
+    completions_.Post([done = std::move(done)] { done(NoSharedBoards()); });
+}
+
 void LocalServices::set_playerId(std::string id) {
     Work([this, id = std::move(id)](const Ticket& ticket) {
         EnsureLoaded(ticket);

@@ -17,6 +17,11 @@ class OfflineServices : public OnlineServices {
     void AddPlayerScore(const std::string& leaderboardId, double score, Done done) override;
     void GetScores(const std::string& leaderboardId, int limit, ScoresDone done) override;
     void GetPlayerEntry(const std::string& leaderboardId, EntryDone done) override;
+    void RequestTicket(const std::string& kind, TicketDone done) override;
+    void SubmitRound(const std::string& ticket, const std::string& record, RoundDone done) override;
+    void GetBoard(const std::string& board, int limit, BoardDone done) override;
+    void GetBoardAround(const std::string& board, int around, BoardDone done) override;
+    void SetName(const std::string& name, Done done) override;
 
   private:
     Post post_;
