@@ -285,8 +285,8 @@ TEST_F(SdlInputTest, EscapeAndTheBackKeyAskForBackAndF11ForFullScreen) {
 }
 
 // The keys of keyboard play: digits by their place on the keyboard (the AZERTY row's first key
-// types "&" and still picks), letters by what they type, Ctrl with a key is no play, a held
-// arrow repeats its move and nothing else repeats.
+// types "&" and still picks; the keypad's only while it types digits), letters by what they
+// type, Ctrl with a key is no play, a held arrow repeats its move and nothing else repeats.
 TEST_F(SdlInputTest, TheKeysOfPlayBecomeTheirCommands) {
     struct Case {
         SDL_Scancode scancode;
@@ -299,7 +299,8 @@ TEST_F(SdlInputTest, TheKeysOfPlayBecomeTheirCommands) {
     const Case cases[] = {
         {SDL_SCANCODE_1, SDLK_1, 0, false, {C::PickFirst}},
         {SDL_SCANCODE_1, SDLK_AMPERSAND, 0, false, {C::PickFirst}},
-        {SDL_SCANCODE_KP_2, SDLK_KP_2, 0, false, {C::PickSecond}},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM, false, {C::PickSecond}},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, 0, false, {}},
         {SDL_SCANCODE_3, SDLK_3, 0, false, {C::PickThird}},
         {SDL_SCANCODE_4, SDLK_4, 0, false, {C::PickParked}},
         {SDL_SCANCODE_S, SDLK_s, KMOD_LSHIFT, false, {C::PickParked}},

@@ -9,22 +9,32 @@ namespace sdl {
 namespace {
 
 // The keys of keyboard play (platform/Commands.h). Digits count by their place on the
-// keyboard, so that the row's first keys pick on any layout; letters by what they type.
+// keyboard, so that the row's first keys pick on any layout (the keypad's while it types
+// digits); letters by what they type.
 std::optional<eng::Command> PlayCommand(const SDL_Keysym& key) {
     if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return std::nullopt;
+    const bool keypadDigits = (key.mod & KMOD_NUM) != 0;
     switch (key.scancode) {
         case SDL_SCANCODE_1:
-        case SDL_SCANCODE_KP_1:
             return eng::Command::PickFirst;
         case SDL_SCANCODE_2:
-        case SDL_SCANCODE_KP_2:
             return eng::Command::PickSecond;
         case SDL_SCANCODE_3:
-        case SDL_SCANCODE_KP_3:
             return eng::Command::PickThird;
         case SDL_SCANCODE_4:
-        case SDL_SCANCODE_KP_4:
             return eng::Command::PickParked;
+        case SDL_SCANCODE_KP_1:
+            if (keypadDigits) return eng::Command::PickFirst;
+            break;
+        case SDL_SCANCODE_KP_2:
+            if (keypadDigits) return eng::Command::PickSecond;
+            break;
+        case SDL_SCANCODE_KP_3:
+            if (keypadDigits) return eng::Command::PickThird;
+            break;
+        case SDL_SCANCODE_KP_4:
+            if (keypadDigits) return eng::Command::PickParked;
+            break;
         default:
             break;
     }

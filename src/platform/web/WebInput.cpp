@@ -47,21 +47,23 @@ bool Is(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
 }
 
-// The keys of keyboard play (platform/Commands.h). Digits count by their place on the
-// keyboard (the event's code), so that the row's first keys pick on any layout; letters by
-// what they type (its key).
+// The keys of keyboard play (platform/Commands.h). The digit row's keys count by their place
+// on the keyboard (the event's code), so that they pick on any layout; the rest by what they
+// type (its key), the keypad's digits with them.
 std::optional<eng::Command> PlayCommand(const EmscriptenKeyboardEvent& e) {
     struct Named {
         const char* name;
         eng::Command command;
     };
     static constexpr Named kCodes[] = {
-        {"Digit1", eng::Command::PickFirst},  {"Numpad1", eng::Command::PickFirst},
-        {"Digit2", eng::Command::PickSecond}, {"Numpad2", eng::Command::PickSecond},
-        {"Digit3", eng::Command::PickThird},  {"Numpad3", eng::Command::PickThird},
-        {"Digit4", eng::Command::PickParked}, {"Numpad4", eng::Command::PickParked},
+        {"Digit1", eng::Command::PickFirst},
+        {"Digit2", eng::Command::PickSecond},
+        {"Digit3", eng::Command::PickThird},
+        {"Digit4", eng::Command::PickParked},
     };
     static constexpr Named kKeys[] = {
+        {"1", eng::Command::PickFirst},    {"2", eng::Command::PickSecond},
+        {"3", eng::Command::PickThird},    {"4", eng::Command::PickParked},
         {"s", eng::Command::PickParked},   {"S", eng::Command::PickParked},
         {"ArrowLeft", eng::Command::Left}, {"ArrowRight", eng::Command::Right},
         {"ArrowUp", eng::Command::Up},     {"ArrowDown", eng::Command::Down},
