@@ -232,6 +232,28 @@ TEST_F(Keys, TheParkedPieceIsPickedAndDroppedFromItsSlot) {
     EXPECT_EQ(last.from, rules::Move::kParked);
 }
 
+// A piece dragged out of the slot and let go beside it rests there, the slot empty: S picks
+// it as the parked one, and P parks it again.
+TEST_F(Keys, APieceTakenOutOfTheSlotIsPickedAsTheParkedOne) {
+    StartRound();
+    GShap* unit = PutInTray(0, kUnit);
+    engine.StepFrames(2);
+    Press({Command::PickFirst, Command::Park});
+    ASSERT_TRUE(ComesToRest(*unit));
+    player->TakeOut(*unit);
+    app::PlayOut(engine, *player);
+    ASSERT_EQ(storage().shap.get(), nullptr);
+    ASSERT_EQ(keeper().loose().size(), 1u);
+    Press({Command::PickParked});
+    EXPECT_EQ(keys().lifted(), unit);
+    Press({Command::Park});
+    EXPECT_EQ(storage().shap.get(), unit);
+    EXPECT_TRUE(keeper().loose().empty());
+    const rules::Move& last = keeper().record().moves.back().move;
+    EXPECT_EQ(last.kind, rules::Move::Kind::Park);
+    EXPECT_EQ(last.from, rules::Move::Loose(0));
+}
+
 TEST_F(Keys, ANoticeInFrontPutsTheLiftedPieceBackAndKeepsTheKeys) {
     StartRound();
     Press({Command::PickFirst});
