@@ -8,12 +8,6 @@
 
 namespace {
 
-// One a colour, in the order of the colours; the sprite art paints them (platform/art). The
-// pairs of colours that some eyes take for one another (red and green, blue and purple, ...)
-// have marks that differ the most, as measured on blocks the size of the tray's.
-const std::vector<std::string> kMarks = {"dot",     "ring", "triangle", "plus",
-                                         "corners", "bars", "cross",    "pillars"};
-
 int Distance(std::uint32_t a, std::uint32_t b) {
     int sum = 0;
     for (int shift : {16, 8, 0}) {
@@ -38,8 +32,13 @@ const std::vector<std::uint32_t>& ColourMarks::Colours() {
     return colours;
 }
 
+// One a colour, in the order of the colours; the sprite art paints them (platform/art). The
+// pairs of colours that some eyes take for one another (red and green, blue and purple, ...)
+// have marks that differ the most, as measured on blocks the size of the tray's.
 const std::vector<std::string>& ColourMarks::Marks() {
-    return kMarks;
+    static const std::vector<std::string> marks = {"dot",     "ring", "triangle", "plus",
+                                                   "corners", "bars", "cross",    "pillars"};
+    return marks;
 }
 
 const std::string& ColourMarks::MarkOf(eng::Color colour) {
@@ -49,7 +48,7 @@ const std::string& ColourMarks::MarkOf(eng::Color colour) {
     for (std::size_t k = 1; k < colours.size(); ++k) {
         if (Distance(colours[k], rgb) < Distance(colours[nearest], rgb)) nearest = k;
     }
-    return kMarks[nearest % kMarks.size()];
+    return Marks()[nearest % Marks().size()];
 }
 
 void ColourMarks::ShowAll(eng::Engine& engine) {
