@@ -67,7 +67,7 @@ test-replay: test-libcxx test-release
 # fails on any crash; `make test` builds them and runs each for a few seconds. New inputs go
 # to build/fuzz/work, crashes to build/fuzz/artifacts.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line window_place
+FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line window_place record
 fuzz-build: setup
 	@CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBP_FUZZ=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/fuzz -j $(JOBS)
@@ -105,7 +105,7 @@ test-kill: test-release
 bench:
 	@bash tools/setup.sh bench
 	@$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
-	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench blockpuzzle-headless
+	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench blockpuzzle-headless verify_bench
 	@bash bench/bench.sh build/bench $(ARGS)
 
 # Peak memory of the optimised headless game over a long autoplay run (FRAMES, 3,000,000 by

@@ -48,3 +48,17 @@ floor=$(for _ in $(seq "$runs"); do wall --help; done | median)
 awk -v s="$start" -v f="$floor" 'BEGIN {
     printf "headless start to exit, --frames 1 %7d ms   %6.2fx the floor (the same program'"'"'s --help: %d ms; goal 50 ms)\n",
            s, (f > 0 ? s / f : 0), f }'
+
+# The rules checking recorded rounds (what a server or a replay does), beside the headless
+# game making its moves: moves a second of each, on one core.
+"$build/verify_bench"
+log="$data/moves.log"
+begin=$(date +%s%N)
+"$build/blockpuzzle-headless" --headless --autoplay --seed 3 --frames 20000 --data-dir "$data/moves" \
+    --log "$log" >/dev/null 2>&1 || true
+end=$(date +%s%N)
+made=$(grep -c '^info Adhesion with ' "$log" || true)
+verified=$("$build/verify_bench" 50 | awk '/moves verified per second/ { print $7 }')
+awk -v m="$made" -v ns=$((end - begin)) -v v="$verified" 'BEGIN {
+    rate = m / (ns / 1e9)
+    printf "moves made per second, headless    %10.0f   the rules verify %.0fx as fast\n", rate, v / rate }'

@@ -50,7 +50,8 @@ set(WEB_TEST_NAMES
     motion_test
     online_fetch_test options_test piece_test reward_slider_test round_test
     save_manager_test screens_test services_platform_test start_menu_test
-    synth_slices_test)
+    synth_slices_test round_scene_test deal_stream_test
+    rules/shape_test rules/round_rules_test rules/record_test)
 list(TRANSFORM WEB_TEST_NAMES PREPEND ${CMAKE_SOURCE_DIR}/tests/ OUTPUT_VARIABLE WEB_TEST_SOURCES)
 list(TRANSFORM WEB_TEST_SOURCES APPEND .cpp)
 add_executable(web_tests EXCLUDE_FROM_ALL ${WEB_TEST_SOURCES})

@@ -66,7 +66,7 @@ TEST(ColourAid, ThePalettesCloseColoursAreToldApartByTheirMarks) {
         colours.size())
         << "every mark its own";
     for (std::size_t k = 0; k < colours.size(); ++k) {
-        EXPECT_EQ(ColourMarks::MarkOf(RoundKeeper::ColourOf(colours[k])), ColourMarks::Marks()[k]);
+        EXPECT_EQ(ColourMarks::MarkOf(UnitColour::Of(colours[k])), ColourMarks::Marks()[k]);
     }
     for (Sight s : vision::kSights) {
         double closest = 1e9;

@@ -10,6 +10,7 @@
 #include "board/GUnit.h"
 #include "board/KeyPlay.h"
 #include "board/RoundKeeper.h"
+#include "board/UnitColour.h"
 #include "game_fixture.h"
 #include "rules/Grid.h"
 

@@ -25,7 +25,7 @@ class KeyRound : public KeysOf<>, public ::testing::WithParamInterface<unsigned>
                 GUnit* unit = board().blockPrincipal->GetUnit(i, j);
                 ASSERT_EQ(unit != nullptr, grid.Filled(i, j)) << when << " at " << i << "," << j;
                 if (unit) {
-                    EXPECT_EQ(RoundKeeper::RgbOf(unit->GetBehaviour<eng::Image>()->color),
+                    EXPECT_EQ(UnitColour::RgbOf(unit->GetBehaviour<eng::Image>()->color),
                               grid.Colour(i, j))
                         << when << " at " << i << "," << j;
                 }

@@ -7,6 +7,7 @@
 #include "app/ReplayPlayer.h"
 #include "board/GUnit.h"
 #include "board/RoundKeeper.h"
+#include "board/UnitColour.h"
 #include "game_fixture.h"
 #include "piece_keys.h"
 #include "rules/Record.h"
@@ -40,7 +41,7 @@ class RoundInTheScene : public GameFixture {
                 ASSERT_EQ(unit != nullptr, grid.Filled(i, j)) << when << " at " << i << "," << j;
                 if (!unit) continue;
                 ++filled;
-                EXPECT_EQ(RoundKeeper::RgbOf(unit->GetBehaviour<eng::Image>()->color),
+                EXPECT_EQ(UnitColour::RgbOf(unit->GetBehaviour<eng::Image>()->color),
                           grid.Colour(i, j))
                     << when << " at " << i << "," << j;
                 const eng::Vec2 corner = board().PositionInMatriceToPanel(i, j);
@@ -49,6 +50,13 @@ class RoundInTheScene : public GameFixture {
                 const eng::Vec3 at = unit->gameObject().position();
                 EXPECT_NEAR(at.x, centre.x, 0.5f) << when << " at " << i << "," << j;
                 EXPECT_NEAR(at.y, centre.y, 0.5f) << when << " at " << i << "," << j;
+                const eng::Vec3 corner0 =
+                    block.parentRoot().TransformPoint({corner.x, corner.y, 0});
+                const eng::Vec3 corner1 =
+                    block.parentRoot().TransformPoint({corner.x + size.x, corner.y + size.y, 0});
+                const eng::Vec2 drawn =
+                    unit->gameObject().size() * unit->gameObject().lossyScale().x;
+                EXPECT_NEAR(drawn.x, corner1.x - corner0.x, 0.5f) << when << ": its size";
             }
         }
         EXPECT_EQ(static_cast<int>(block.parentRoot().GetBehavioursInChildren<GUnit>().size()),
@@ -167,6 +175,15 @@ TEST_P(RandomPlay, AgreesWithTheModelAfterEveryMove) {
     ASSERT_TRUE(replay.ok()) << rules::Why(replay.why);
     EXPECT_EQ(replay.round.position(), model.position());
     EXPECT_EQ(replay.round.rotationsLeft(), model.rotationsLeft());
+}
+
+// A stored board comes back drawn as the model holds it: every unit in its cell, at its size.
+TEST_F(RoundInTheScene, ARestoredBoardIsDrawnCellForCell) {
+    SetBoard({"#.......", "##......", "........", "...#....", "........", "........", "......##",
+              "#......#"});
+    StartRound();
+    ASSERT_EQ(OccupiedCells(), 8);
+    ExpectBoardDrawnAs(keeper().round().grid(), "restored");
 }
 
 // Spending the last rotation switches rotate mode off and turns the other pieces back; the

@@ -1,6 +1,5 @@
 #pragma once
-#include <cstdint>
-
+#include "board/UnitColour.h"
 #include "platform/Math.h"
 #include "rules/Catalogue.h"
 
@@ -28,9 +27,7 @@ constexpr Color kInvisible = Color::Rgb(0, 0, 0, 0);
 
 // The colour of the catalogue's piece `key`: the round's rules deal pieces with it.
 inline Color PieceColor(int key) {
-    const std::uint32_t rgb = rules::Catalogue::Standard()[key].colour;
-    return Color::Rgb(static_cast<int>(rgb >> 16 & 0xff), static_cast<int>(rgb >> 8 & 0xff),
-                      static_cast<int>(rgb & 0xff));
+    return UnitColour::Of(rules::Catalogue::Standard()[key].colour);
 }
 
 constexpr float kCanvasWidth = 1080;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/GUnit.h"
-#include "board/RoundKeeper.h"
+#include "board/UnitColour.h"
 #include "rules/Catalogue.h"
 
 namespace {
@@ -42,7 +42,7 @@ const std::vector<std::string>& ColourMarks::Marks() {
 }
 
 const std::string& ColourMarks::MarkOf(eng::Color colour) {
-    const std::uint32_t rgb = RoundKeeper::RgbOf(colour);
+    const std::uint32_t rgb = UnitColour::RgbOf(colour);
     const std::vector<std::uint32_t>& colours = Colours();
     std::size_t nearest = 0;
     for (std::size_t k = 1; k < colours.size(); ++k) {

@@ -70,6 +70,8 @@ void GBlock::InitCreateUnits() {
 GUnit* GBlock::MakeUnit(int i, int j) {
     const eng::Template* prototype = LoadTemplate(engine(), "generatorUnit");
     if (!prototype) return nullptr;
+    // The container may have been laid out before this block had its matrix.
+    CalculationDimensionOfUnit();
     eng::Object& created = engine().templates().Instantiate(*prototype, &parentRoot());
     GUnit* unit = created.GetBehaviour<GUnit>();
     if (!unit) {

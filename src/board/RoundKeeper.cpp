@@ -1,7 +1,6 @@
 #include "board/RoundKeeper.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "board/GMatrix.h"
 #include "board/GShap.h"
@@ -9,6 +8,7 @@
 #include "board/GShapStorage.h"
 #include "board/GUnit.h"
 #include "board/ShapOfNumber.h"
+#include "board/UnitColour.h"
 #include "platform/Templates.h"
 #include "platform/Widgets.h"
 #include "state/GameManager.h"
@@ -24,20 +24,8 @@ const rules::Catalogue& Pieces() {
 
 // ---- pieces and colours between the scene and the model ----
 
-eng::Color RoundKeeper::ColourOf(std::uint32_t rgb) {
-    return eng::Color::Rgb(static_cast<int>(rgb >> 16 & 0xff), static_cast<int>(rgb >> 8 & 0xff),
-                           static_cast<int>(rgb & 0xff));
-}
-
-std::uint32_t RoundKeeper::RgbOf(eng::Color colour) {
-    auto channel = [](float v) {
-        return static_cast<std::uint32_t>(std::lround(eng::Clamp01(v) * 255));
-    };
-    return channel(colour.r) << 16 | channel(colour.g) << 8 | channel(colour.b);
-}
-
 rules::Piece RoundKeeper::PieceOf(const GShap& piece) {
-    return {piece.catalogueKey, std::max(0, piece.startTurns), RgbOf(piece.unitColor)};
+    return {piece.catalogueKey, std::max(0, piece.startTurns), UnitColour::RgbOf(piece.unitColor)};
 }
 
 rules::Shape RoundKeeper::ShapeOf(const Int2dArray& layout) {
@@ -248,7 +236,7 @@ GShap& RoundKeeper::MakePiece(const rules::Piece& piece, eng::Object& parent) {
     GShap& made =
         eng::Found(copy.GetBehaviour<GShap>(), "GShap on piece template " + prototype.name);
     made.startTurns = piece.turns;
-    made.unitColor = ColourOf(piece.colour);
+    made.unitColor = UnitColour::Of(piece.colour);
     return made;
 }
 
@@ -264,7 +252,7 @@ bool RoundKeeper::ShowPieces() {
         GShap& made = tray->CreateShap(
             eng::Found(ShapOfNumber::GetShap(piece->kind), "the catalogue's template of a piece"));
         made.startTurns = piece->turns;
-        made.unitColor = ColourOf(piece->colour);
+        made.unitColor = UnitColour::Of(piece->colour);
         tray->Put(k, made);
         shown = {eng::Ref<GShap>(made), true};
         dealt = true;
@@ -317,9 +305,9 @@ void RoundKeeper::ShowBoard() {
                 continue;
             }
             if (!unit) unit = block.MakeUnit(i, j);
-            const eng::Color colour = ColourOf(grid.Colour(i, j));
+            const eng::Color colour = UnitColour::Of(grid.Colour(i, j));
             if (eng::Image* image = unit ? unit->GetBehaviour<eng::Image>() : nullptr;
-                image && RgbOf(image->color) != grid.Colour(i, j)) {
+                image && UnitColour::RgbOf(image->color) != grid.Colour(i, j)) {
                 image->color = colour;
                 unit->ShowMark();
             }
@@ -342,7 +330,8 @@ bool RoundKeeper::TakeBoardEdits(rules::Round::Position& p) const {
             if (filled == p.grid.Filled(i, j)) continue;
             std::uint32_t colour = Pieces()[kOneUnitPiece].colour;
             if (GUnit* unit = block.GetUnit(i, j)) {
-                if (auto* image = unit->GetBehaviour<eng::Image>()) colour = RgbOf(image->color);
+                if (auto* image = unit->GetBehaviour<eng::Image>())
+                    colour = UnitColour::RgbOf(image->color);
             }
             p.grid.Set(i, j, filled, colour);
             changed = true;

@@ -76,8 +76,6 @@ class RoundKeeper {
 
     static rules::Piece PieceOf(const GShap& piece);
     static rules::Shape ShapeOf(const Int2dArray& layout);
-    static eng::Color ColourOf(std::uint32_t rgb);
-    static std::uint32_t RgbOf(eng::Color colour);
     // Where the model has the piece (a move's `from`), or -1; and the other way round.
     int SourceOf(const GShap& piece) const;
     GShap* PieceAt(int from) const;

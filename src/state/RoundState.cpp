@@ -1,8 +1,7 @@
 #include "state/RoundState.h"
 
-#include <cmath>
-
-#include "board/RoundKeeper.h"
+#include "board/UnitColour.h"
+#include "rules/Record.h"
 
 namespace {
 
@@ -22,34 +21,14 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string ColorText(eng::Color c) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (float channel : {c.r, c.g, c.b}) {
-        int v = static_cast<int>(std::lround(eng::Clamp01(channel) * 255));
-        out += digits[v / 16];
-        out += digits[v % 16];
-    }
-    return out;
+    return rules::ColourText(UnitColour::RgbOf(c));
 }
 
 std::optional<eng::Color> ParseColor(const std::string& text) {
-    if (text.size() != 6) return std::nullopt;
-    int v[3];
-    for (int k = 0; k < 3; ++k) {
-        int hi = HexDigit(text[static_cast<std::size_t>(2 * k)]);
-        int lo = HexDigit(text[static_cast<std::size_t>(2 * k + 1)]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        v[k] = hi * 16 + lo;
-    }
-    return eng::Color::Rgb(v[0], v[1], v[2]);
+    const std::optional<std::uint32_t> rgb = rules::ParseColour(text);
+    if (!rgb) return std::nullopt;
+    return UnitColour::Of(*rgb);
 }
 
 // A small decimal number of at most `digits` digits, nothing else.
@@ -155,11 +134,11 @@ bool RoundState::Matches(const std::string& boardText) const {
 namespace {
 std::optional<RoundState::Piece> StatePiece(const std::optional<rules::Piece>& piece) {
     if (!piece) return std::nullopt;
-    return RoundState::Piece{piece->kind, piece->turns, RoundKeeper::ColourOf(piece->colour)};
+    return RoundState::Piece{piece->kind, piece->turns, UnitColour::Of(piece->colour)};
 }
 std::optional<rules::Piece> RulesPiece(const std::optional<RoundState::Piece>& piece) {
     if (!piece) return std::nullopt;
-    return rules::Piece{piece->key, piece->turns, RoundKeeper::RgbOf(piece->color)};
+    return rules::Piece{piece->key, piece->turns, UnitColour::RgbOf(piece->color)};
 }
 }  // namespace
 
@@ -169,7 +148,7 @@ RoundState RoundState::Of(const rules::Round& round) {
     for (int i = 0; i < grid.width(); ++i) {
         for (int j = 0; j < grid.height(); ++j) {
             if (grid.Filled(i, j)) {
-                state.cells.emplace_back(RoundKeeper::ColourOf(grid.Colour(i, j)));
+                state.cells.emplace_back(UnitColour::Of(grid.Colour(i, j)));
             } else {
                 state.cells.emplace_back();
             }
@@ -186,7 +165,7 @@ rules::Round::Position RoundState::Position(int width, int height, std::int64_t 
     for (std::size_t p = 0; p < cells.size(); ++p) {
         if (!cells[p]) continue;
         const int at = static_cast<int>(p);
-        position.grid.Set(at / height, at % height, true, RoundKeeper::RgbOf(*cells[p]));
+        position.grid.Set(at / height, at % height, true, UnitColour::RgbOf(*cells[p]));
     }
     for (std::size_t k = 0; k < 3; ++k) position.tray[k] = RulesPiece(tray[k]);
     position.parked = RulesPiece(storage);

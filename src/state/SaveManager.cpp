@@ -4,6 +4,7 @@
 #include "board/GShap.h"
 #include "board/RoundKeeper.h"
 #include "board/ShapOfNumber.h"
+#include "board/UnitColour.h"
 #include "platform/Prefs.h"
 #include "platform/Templates.h"
 #include "state/BoardText.h"
@@ -197,8 +198,7 @@ void SaveManager::ResumeRound(RoundKeeper& keeper, const std::string& boardText)
         RoundState plain;
         const std::uint32_t colour = pieces[kOneUnitPiece].colour;
         for (char c : boardText) {
-            plain.cells.push_back(c == '1' ? std::optional(RoundKeeper::ColourOf(colour))
-                                           : std::nullopt);
+            plain.cells.push_back(c == '1' ? std::optional(UnitColour::Of(colour)) : std::nullopt);
         }
         keeper.Begin(plain.Position(board.mColumn, board.mRow, score));
     }

@@ -42,7 +42,7 @@ TEST(Shapes, DrawingsThatAreNotLayoutsAreRefused) {
     EXPECT_FALSE(Shape::FromRows({}, s));
 }
 
-TEST(Catalogue, EachPieceTurnsThroughItsOwnCycle) {
+TEST(PieceCatalogue, EachPieceTurnsThroughItsOwnCycle) {
     // 0: the same whatever the turn; 1: two orientations; 3: four.
     const std::pair<int, int> expected[] = {
         {kBar2, 1},    {kBar3, 1},    {kBar4, 1},    {kUnit, 0},    {kBar5, 1},
