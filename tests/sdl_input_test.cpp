@@ -284,4 +284,64 @@ TEST_F(SdlInputTest, EscapeAndTheBackKeyAskForBackAndF11ForFullScreen) {
     EXPECT_FALSE(engine.application().fullScreen());
 }
 
+// The keys of keyboard play: digits by their place on the keyboard (the AZERTY row's first key
+// types "&" and still picks; the keypad's only while it types digits), letters by what they
+// type, Ctrl with a key is no play, a held arrow repeats its move and nothing else repeats.
+TEST_F(SdlInputTest, TheKeysOfPlayBecomeTheirCommands) {
+    struct Case {
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        Uint16 mod;
+        bool repeat;
+        std::vector<eng::Command> sent;
+    };
+    using C = eng::Command;
+    const Case cases[] = {
+        {SDL_SCANCODE_1, SDLK_1, 0, false, {C::PickFirst}},
+        {SDL_SCANCODE_1, SDLK_AMPERSAND, 0, false, {C::PickFirst}},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM, false, {C::PickSecond}},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, 0, false, {}},
+        {SDL_SCANCODE_3, SDLK_3, 0, false, {C::PickThird}},
+        {SDL_SCANCODE_4, SDLK_4, 0, false, {C::PickParked}},
+        {SDL_SCANCODE_S, SDLK_s, KMOD_LSHIFT, false, {C::PickParked}},
+        {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, false, {C::Left}},
+        {SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, true, {C::Right}},
+        {SDL_SCANCODE_UP, SDLK_UP, 0, false, {C::Up}},
+        {SDL_SCANCODE_DOWN, SDLK_DOWN, 0, false, {C::Down}},
+        {SDL_SCANCODE_R, SDLK_r, 0, false, {C::Turn}},
+        {SDL_SCANCODE_R, SDLK_r, KMOD_LCTRL, false, {}},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, false, {C::Drop}},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, false, {C::Drop}},
+        {SDL_SCANCODE_SPACE, SDLK_SPACE, 0, false, {C::Drop}},
+        {SDL_SCANCODE_SPACE, SDLK_SPACE, 0, true, {}},
+        {SDL_SCANCODE_P, SDLK_p, 0, false, {C::Park}},
+        {SDL_SCANCODE_Q, SDLK_q, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.sym) + std::string(c.repeat ? " held" : ""));
+        recorder->commands.clear();
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = c.scancode;
+        e.key.keysym.sym = c.sym;
+        e.key.keysym.mod = c.mod;
+        e.key.repeat = c.repeat ? 1 : 0;
+        input.Handle(e);
+        engine.Step(1.0f / 60);
+        EXPECT_EQ(recorder->commands, c.sent);
+    }
+}
+
+TEST_F(SdlInputTest, AFocusedFieldKeepsTheKeysOfPlayAsText) {
+    eng::Object& field = engine.CreateObject("Field");
+    engine.input().Focus(&field.AddBehaviour<eng::TextInput>());
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_1;
+    e.key.keysym.sym = SDLK_1;
+    EXPECT_FALSE(input.Handle(e)) << "left to the text it types";
+    engine.Step(1.0f / 60);
+    EXPECT_TRUE(recorder->commands.empty());
+}
+
 }  // namespace

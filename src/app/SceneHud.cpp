@@ -6,6 +6,7 @@
 #include "board/GMatrix.h"
 #include "board/GShapCreator.h"
 #include "board/GShapStorage.h"
+#include "board/KeyPlay.h"
 #include "platform/Templates.h"
 #include "state/GameManager.h"
 #include "ui/Box.h"
@@ -171,6 +172,18 @@ void BuildTray(GMatrix& board, eng::Object& panel) {
     board.shapStorage = eng::Ref<GShapStorage>(storage);
 }
 
+// Keyboard play on the board, and its help line in the gap between the board and the tray.
+void BuildKeyPlay(GMatrix& board, eng::Object& panel) {
+    KeyPlay& keys = board.gameObject().AddBehaviour<KeyPlay>();
+    eng::Label& help = HudLabel(panel, "KeysHelp", {0.5f, 0}, {0, 487}, {1060, 72},
+                                "1 2 3 pick \u00b7 4 or S the parked one \u00b7 arrows move\n"
+                                "R turns \u00b7 Enter or Space drops \u00b7 P parks \u00b7 Esc "
+                                "puts back",
+                                29, s::kText);
+    help.gameObject().SetActive(false);
+    keys.helpLine = eng::Ref<eng::Label>(help);
+}
+
 }  // namespace
 
 void BuildInGamePanel(eng::Engine& engine, SceneRefs& refs) {
@@ -188,6 +201,7 @@ void BuildInGamePanel(eng::Engine& engine, SceneRefs& refs) {
     BuildGauge(hud);
     GMatrix& board = BuildBoard(engine, panel);
     BuildTray(board, panel);
+    BuildKeyPlay(board, panel);
     refs.ui->inGameUI = eng::Ref<InGame>(hud);
 }
 

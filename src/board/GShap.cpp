@@ -6,6 +6,7 @@
 #include "board/GShapCreator.h"
 #include "board/GShapStorage.h"
 #include "board/GUnit.h"
+#include "board/KeyPlay.h"
 #include "board/RectUtility.h"
 #include "platform/Widgets.h"
 #include "state/GameManager.h"
@@ -180,6 +181,8 @@ eng::Vec2Int GShap::BoardOffsets(eng::Vec2 clampPos) const {
 // ---- the drag cycle ----
 
 void GShap::OnPointerDown(const eng::PointerEvent& e) {
+    // A piece lifted by keys goes back first: the pointer and the keys never hold two pieces.
+    if (KeyPlay* keys = board().gameObject().GetBehaviour<KeyPlay>()) keys->PutBack();
     gameObject().SetAsLastSibling();
     oldPosition = _position;
     if (rotateModeTurnable()) {

@@ -40,6 +40,7 @@ class GShap : public GBlock {
     int _currentRotation = 0;
     eng::Vec2Int _indexOnlyPlace;
     bool _placed = false;  // dropped on the board: gone at the end of the frame
+    bool _keyLifted = false;
 
     eng::Object& parentRoot() override { return *blocksParent; }
     const Int2dArray& shapArray() const { return matrix; }
@@ -64,6 +65,20 @@ class GShap : public GBlock {
     bool ClampPosInRect(eng::Object& rect, eng::Vec2 screenPoint, eng::Vec2& localPoint,
                         eng::Vec2& clampPos) const;
     static void ShowRotationWhiteArrows(bool show);
+    // Whether a tap would turn it now (rotate mode is on and it has turns).
+    bool turnableNow() const { return rotateModeTurnable(); }
+
+    // Keyboard play (KeyPlay leads it): lifted by keys, the piece floats at full size over the
+    // cells it would fill, cell (0, 0) on board cell `at`, and the board shows the preview a
+    // drag shows there. It drops, parks and goes back through the same calls as a drag's
+    // release, so the rules, the record and the stored game see no difference.
+    bool liftedByKeys() const { return _keyLifted; }
+    void LiftByKeys();
+    void HoverByKeys(eng::Vec2Int at);
+    bool DropByKeys(eng::Vec2Int at);  // false: it stays lifted (no fit there)
+    bool ParkByKeys();                 // false: it stays lifted (the slot holds another)
+    void TurnByKeys();                 // as a tap in rotate mode; the hint follows the turn
+    void PutBackByKeys();
 
     unsigned pointerEvents() const override {
         return eng::kPointerDown | eng::kPointerUp | eng::kBeginDrag | eng::kDrag | eng::kEndDrag;
@@ -98,4 +113,6 @@ class GShap : public GBlock {
     eng::Vec2Int BoardOffsets(eng::Vec2 clampPos) const;
     bool TryPark(eng::Vec2 screenPoint);
     bool rotateModeTurnable() const;
+    void SettleFromKeys();
+    void ShowTouchArea(bool takesPresses);
 };

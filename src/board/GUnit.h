@@ -11,6 +11,8 @@ class GUnit : public eng::Behaviour {
     void set_disable(bool value);
     // true highlights the unit, false returns it to the normal sprite.
     void set_rightPlace(bool value);
+    // The colour-blind aid's mark for its colour while the aid is on, none while it is off.
+    void ShowMark();
 
   protected:
     void Start() override;

@@ -307,8 +307,10 @@ void RoundKeeper::ShowBoard() {
             if (!unit) unit = block.MakeUnit(i, j);
             const eng::Color colour = UnitColour::Of(grid.Colour(i, j));
             if (eng::Image* image = unit ? unit->GetBehaviour<eng::Image>() : nullptr;
-                image && UnitColour::RgbOf(image->color) != grid.Colour(i, j))
+                image && UnitColour::RgbOf(image->color) != grid.Colour(i, j)) {
                 image->color = colour;
+                unit->ShowMark();
+            }
             block.matrix(i, j) = 1;
         }
     }

@@ -1,10 +1,12 @@
 #pragma once
+#include <array>
 #include <string>
 
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 
-// Switches a unit's image between its normal, greyed and highlighted sprites.
+// Switches a unit's image between its normal, greyed and highlighted sprites, each with the
+// colour-blind aid's mark when the unit has one.
 class SpritInable : public eng::Behaviour {
   public:
     std::string inableSpt = "unit";
@@ -17,7 +19,16 @@ class SpritInable : public eng::Behaviour {
     // true: highlighted (the line clears on the drop); false: back to the normal look, even
     // on a greyed unit.
     void set_IsHigh(bool value);
+    // The mark over every look ("ring": "unit+ring", "unit_grey+ring", ...); "" for none. The
+    // look shown keeps its kind.
+    void set_Mark(const std::string& mark);
+    const std::string& mark() const { return mark_; }
 
   private:
-    void Show(const std::string& sprite);
+    enum Look { kNormal, kGrey, kHigh };
+    void Show(Look look);
+
+    Look look_ = kNormal;
+    std::string mark_;
+    std::array<std::string, 3> marked_;  // the looks' sprites with the mark, kept while it lasts
 };

@@ -11,8 +11,35 @@ const char* CommandName(Command command) {
             return "Back";
         case Command::ToggleFullScreen:
             return "ToggleFullScreen";
+        case Command::PickFirst:
+            return "PickFirst";
+        case Command::PickSecond:
+            return "PickSecond";
+        case Command::PickThird:
+            return "PickThird";
+        case Command::PickParked:
+            return "PickParked";
+        case Command::Left:
+            return "Left";
+        case Command::Right:
+            return "Right";
+        case Command::Up:
+            return "Up";
+        case Command::Down:
+            return "Down";
+        case Command::Turn:
+            return "Turn";
+        case Command::Drop:
+            return "Drop";
+        case Command::Park:
+            return "Park";
     }
     return "?";
+}
+
+bool Repeats(Command command) {
+    return command == Command::Left || command == Command::Right || command == Command::Up ||
+           command == Command::Down;
 }
 
 namespace {

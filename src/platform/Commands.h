@@ -8,10 +8,28 @@ class Engine;
 // What a player asks of the game with a key or a system control rather than the pointer.
 // Every backend maps its own keys to these (the desktop: Escape and the back key to Back,
 // F11 to ToggleFullScreen), so the game never learns which key it was.
+//
+// Keyboard play, the same keys everywhere: 1, 2, 3 pick a piece of the tray and 4 or S the
+// parked one; the arrow keys move it; R turns it, Enter or Space drops it, P parks it; Escape
+// (Back) puts it back. A held arrow key repeats its move; the other keys act once a press.
 enum class Command {
     Back,              // leave what is in front: a panel, or the round for its settings
     ToggleFullScreen,  // the application asks its platform; behaviours are not asked
+    PickFirst,
+    PickSecond,
+    PickThird,
+    PickParked,
+    Left,
+    Right,
+    Up,
+    Down,
+    Turn,
+    Drop,
+    Park,
 };
+
+// Whether a held key repeats the command (the moves) rather than giving it once a press.
+bool Repeats(Command command);
 
 const char* CommandName(Command command);
 

@@ -35,6 +35,7 @@ class PointerInput {
     // The topmost object under a canvas point that takes pointer rays, or none.
     Object* Raycast(Vec2 canvasPoint) const;
     bool pressed(int pointerId = 0) const { return gestures_.count(pointerId) > 0; }
+    bool anyPressed() const { return !gestures_.empty(); }
 
     void DispatchQueued();
 

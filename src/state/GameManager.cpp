@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ads/ADManager.h"
+#include "board/ColourMarks.h"
 #include "board/GMatrix.h"
 #include "board/GShap.h"
 #include "platform/Analytics.h"
@@ -78,6 +79,8 @@ void GameManager::ReloadPrefs() {
     set_BestScore(prefs().GetInt("bestScore", 0, 0, INT_MAX));
     set_RotationsLeft(prefs().GetInt("rotationsLeft", 4, 0, INT_MAX));
     vibration = prefs().GetInt("vibration", vibration ? 1 : 0, 0, 1) == 1;
+    colourAid = prefs().GetInt("colourAid", 0, 0, 1) == 1;
+    if (colourAid) ColourMarks::ShowAll(engine());
 }
 
 void GameManager::OnApplicationPause(bool paused) {
@@ -342,6 +345,17 @@ bool GameManager::IsVibration() {
 void GameManager::set_IsVibration(bool value) {
     instance().vibration = value;
     prefs().SetInt("vibration", value ? 1 : 0);
+}
+
+bool GameManager::ColourAid() {
+    return instant && instant->colourAid;
+}
+
+void GameManager::set_ColourAid(bool value) {
+    GameManager& gm = instance();
+    gm.colourAid = value;
+    prefs().SetInt("colourAid", value ? 1 : 0);
+    ColourMarks::ShowAll(gm.engine());
 }
 
 bool GameManager::GameStart() {

@@ -19,6 +19,7 @@ class GameManager : public eng::Behaviour {
     eng::Ref<GMatrix> matrix;
     bool shapRotate = false;
     bool vibration = false;
+    bool colourAid = false;
     int rotationsLeft = 0;
     float startDelay = 0;
     float endDelay = 0.7f;
@@ -54,6 +55,9 @@ class GameManager : public eng::Behaviour {
     static void set_ShapRotate(bool value);
     static bool IsVibration();
     static void set_IsVibration(bool value);
+    // The colour-blind aid of the settings: a mark per piece colour on every unit.
+    static bool ColourAid();
+    static void set_ColourAid(bool value);
     static bool GameStart();
     static void set_GameStart(bool value);
     static bool GamePause();  // reads and writes gameStart (see PauseGame of GameUI)

@@ -9,6 +9,8 @@ void SettingsUi::OnEnable() {
     if (rePlay) rePlay->SetActive(inRound);
     if (vibrationSwitch && GameManager::HasInstance())
         vibrationSwitch->set_value(GameManager::IsVibration() ? 0 : 1);
+    if (colourAidSwitch && GameManager::HasInstance())
+        colourAidSwitch->set_value(GameManager::ColourAid() ? 0 : 1);
     if (AudioManager* audio = AudioManager::instance.get(); audio && soundSwitch)
         soundSwitch->set_value(audio->soundOn() ? 0 : 1);
 }
@@ -18,6 +20,8 @@ void SettingsUi::OnOff(eng::Slider& slider) {
     const std::string& name = slider.gameObject().name();
     if (name == "On/Off(Vibration)") {
         GameManager::set_IsVibration(slider.value() == 0);
+    } else if (name == "On/Off(ColourAid)") {
+        GameManager::set_ColourAid(slider.value() == 0);
     } else if (name == "On/Off(Sound)") {
         if (AudioManager* audio = AudioManager::instance.get())
             audio->SetSoundOn(slider.value() == 0);

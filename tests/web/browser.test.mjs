@@ -1,5 +1,5 @@
 // The page in Debian's Chromium: the start screen, a round dragged with a finger and with the
-// mouse, the round surviving a reload, the page loading and playing offline, the stored score
+// mouse, a whole round played with the keys, the round surviving a reload, the page loading and playing offline, the stored score
 // (decrypted here with Node's own AES) matching the score shown, a screenshot at 9:16, and the
 // store page opening in a new tab. The game is read through the page's hook, not its pixels.
 import assert from 'node:assert/strict';
@@ -35,6 +35,29 @@ function phoneAudioPolicy() {
       return allowed ? super.resume() : Promise.resolve();  // refused: it stays suspended
     }
   };
+}
+
+// The piece lifted by the keys: the one drawn at full size (pieces rest at 0.4).
+async function liftedPiece(game) {
+  return (await game.state()).items.find((i) => /^Shap \d+$/.test(i.name) && i.w > 500);
+}
+
+// A key pressed, and the frames that carry it out drawn.
+async function pressKey(game, key) {
+  const { frames } = await game.state();
+  await game.page.keyboard.press(key);
+  await game.waitFor(async () => (await game.state()).frames >= frames + 3, `the frames after ${key}`);
+}
+
+// An ad that came up in front (an ad break during the round) is sat out and closed.
+async function closeAnAd(game) {
+  const shown = async () => (await game.items('HouseAd')).some((i) => i.a > 0);
+  if (!await shown()) return false;
+  const close = async () => (await game.items('Close')).filter((i) => !i.dimmed && i.a > 0.9).pop();
+  await game.waitFor(async () => !!await close(), 'the ad to let itself be closed');
+  await game.click(await close());
+  await game.waitFor(async () => !await shown(), 'the ad closed');
+  return true;
 }
 
 async function storedPrefs(game) {
@@ -116,6 +139,46 @@ describe('the page in Chromium', { timeout: 600000 }, () => {
     await game.waitFor(() => game.state().then((s) => s.frames > 5), 'the page offline');
     await startRound(game, (item) => game.tap(item));
     await placeAPiece(game, (from, to) => game.touchDrag(from, to));
+    assert.deepEqual(game.errors, []);
+    await context.close();
+  });
+
+  test('a whole round is played with the keys, as the help line says', async () => {
+    const context = await newContext(session.browser, { touch: false });
+    const game = new Game(await context.newPage());
+    await game.open(session.url + '?seed=9');
+    await startRound(game, (item) => game.click(item));
+    const gameOver = async () =>
+      (await game.items('Title')).some((i) => i.text === 'GAME OVER' && i.a > 0.9);
+
+    // An arrow moves the lifted piece a cell; Escape puts it back, and opens nothing.
+    await pressKey(game, '1');
+    assert.ok(await liftedPiece(game), 'the 1 key lifts the first piece');
+    assert.match(await game.text('KeysHelp'), /1 2 3 pick/, 'the help line comes with the first key');
+    const cell = (await game.items('cell'))[0].w;
+    const before = await liftedPiece(game);
+    await pressKey(game, before.x < (await boardArea(game)).x ? 'ArrowRight' : 'ArrowLeft');
+    assert.ok(Math.abs(Math.abs((await liftedPiece(game)).x - before.x) - cell) < 2, 'by one cell');
+    await pressKey(game, 'Escape');
+    assert.equal(await liftedPiece(game), undefined, 'Escape puts it back');
+    assert.equal((await game.items('Settings')).some((i) => i.a > 0), false, 'and opens nothing');
+
+    // Each piece in turn, lifted and dropped where it first shows (it fits there when it fits
+    // anywhere as it lies), or parked, until no piece fits and the round ends.
+    let drops = 0;
+    for (let tries = 0; tries < 400 && !await gameOver(); ++tries) {
+      if (await closeAnAd(game)) continue;
+      const score = (await game.state()).prefs.Score?.text;
+      await pressKey(game, ['1', '2', '3', 's'][tries % 4]);
+      if (!await liftedPiece(game)) continue;
+      await pressKey(game, tries % 2 ? 'Enter' : ' ');
+      if (await liftedPiece(game)) await pressKey(game, 'p');  // it fits nowhere as it lies
+      if (await liftedPiece(game)) await pressKey(game, 'Escape');  // the slot is taken
+      if ((await game.state()).prefs.Score?.text !== score) ++drops;
+    }
+    assert.ok(await gameOver(), `the round ends (${drops} drops); the log ends: ${(await game.log()).slice(-6).join(' / ')}`);
+    assert.ok(drops >= 8, `a round of drops (${drops})`);
+    assert.ok(await shownScore(game) >= drops, 'each drop scores');
     assert.deepEqual(game.errors, []);
     await context.close();
   });

@@ -158,8 +158,7 @@ void HouseAdPanel::Close() {
 }
 
 bool HouseAdPanel::OnCommand(Command command) {
-    if (command != Command::Back) return false;
-    if (closable()) Close();
+    if (command == Command::Back && closable()) Close();
     return true;
 }
 

@@ -39,7 +39,8 @@ class HouseAdPanel : public Behaviour {
     Label* countdownLabel() const { return countdown_.get(); }
 
     void Close();  // what the close control does: the ad goes away and the game gets focus
-    // Back closes the ad once it may be closed; until then it is swallowed: the ad is in front.
+    // Back closes the ad once it may be closed; until then it is swallowed, as every other
+    // command is (the keys of play among them): the ad is in front.
     bool OnCommand(Command command) override;
 
   protected:

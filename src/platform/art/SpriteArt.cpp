@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/art/IconArt.h"
+#include "platform/art/UnitMarks.h"
 
 namespace art {
 
@@ -306,11 +308,27 @@ const std::vector<Entry>& Catalogue() {
     return entries;
 }
 
-const Entry* FindEntry(const std::string& name) {
+const Entry* FindEntry(std::string_view name) {
     for (const auto& e : Catalogue()) {
         if (name == e.name) return &e;
     }
     return nullptr;
+}
+
+// A name split into its catalogue entry and, for a marked block ("unit_high+ring"), its mark.
+struct Found {
+    const Entry* entry = nullptr;
+    std::string_view mark;
+};
+
+Found Find(const std::string& name) {
+    const std::size_t plus = name.find('+');
+    if (plus == std::string::npos) return {FindEntry(name), {}};
+    const std::string_view base = std::string_view(name).substr(0, plus);
+    const std::string_view mark = std::string_view(name).substr(plus + 1);
+    const bool block = base == "unit" || base == "unit_grey" || base == "unit_high";
+    if (!block || !IsUnitMark(mark)) return {};
+    return {FindEntry(base), mark};
 }
 
 }  // namespace
@@ -325,19 +343,20 @@ const std::vector<std::string>& SpriteNames() {
 }
 
 bool IsKnownSprite(const std::string& name) {
-    return FindEntry(name) != nullptr;
+    return Find(name).entry != nullptr;
 }
 
 int LargestWorthPainting(const std::string& name) {
-    const Entry* entry = FindEntry(name);
+    const Entry* entry = Find(name).entry;
     return entry ? entry->largest : 0;
 }
 
 SpriteImage PaintSprite(const std::string& name, int width, int height) {
-    const Entry* entry = FindEntry(name);
-    SpriteSketch sketch(width, height, entry ? entry->margin : 0);
-    if (entry) {
-        entry->paint(sketch);
+    const Found found = Find(name);
+    SpriteSketch sketch(width, height, found.entry ? found.entry->margin : 0);
+    if (found.entry) {
+        found.entry->paint(sketch);
+        if (!found.mark.empty()) PaintUnitMark(sketch, found.mark);
     } else {
         PaintFallback(sketch);
     }

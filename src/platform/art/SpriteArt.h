@@ -13,9 +13,10 @@ namespace art {
 // The sprites that set the dark-blue look ("board", "cell", "panel", "slider_track",
 // "input", "switch_on", ...) and the pictures ("coin", "chest", "trophy", "star", "key")
 // carry their own colours: white shows them as designed, another colour tints them.
-// "unit_grey" is the greyed look whatever the hue. Unknown names are rounded rectangles.
+// "unit_grey" is the greyed look whatever the hue. The blocks also come marked with a symbol of
+// the colour-blind aid ("unit+ring", see UnitMarks.h). Unknown names are rounded rectangles.
 
-// Every name the catalogue paints, in catalogue order.
+// Every name the catalogue paints, in catalogue order (the marked blocks aside).
 const std::vector<std::string>& SpriteNames();
 bool IsKnownSprite(const std::string& name);
 

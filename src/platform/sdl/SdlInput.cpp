@@ -1,8 +1,68 @@
 #include "platform/sdl/SdlInput.h"
 
+#include <optional>
+
 #include "platform/Input.h"
 
 namespace sdl {
+
+namespace {
+
+// The keys of keyboard play (platform/Commands.h). Digits count by their place on the
+// keyboard, so that the row's first keys pick on any layout (the keypad's while it types
+// digits); letters by what they type.
+std::optional<eng::Command> PlayCommand(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return std::nullopt;
+    const bool keypadDigits = (key.mod & KMOD_NUM) != 0;
+    switch (key.scancode) {
+        case SDL_SCANCODE_1:
+            return eng::Command::PickFirst;
+        case SDL_SCANCODE_2:
+            return eng::Command::PickSecond;
+        case SDL_SCANCODE_3:
+            return eng::Command::PickThird;
+        case SDL_SCANCODE_4:
+            return eng::Command::PickParked;
+        case SDL_SCANCODE_KP_1:
+            if (keypadDigits) return eng::Command::PickFirst;
+            break;
+        case SDL_SCANCODE_KP_2:
+            if (keypadDigits) return eng::Command::PickSecond;
+            break;
+        case SDL_SCANCODE_KP_3:
+            if (keypadDigits) return eng::Command::PickThird;
+            break;
+        case SDL_SCANCODE_KP_4:
+            if (keypadDigits) return eng::Command::PickParked;
+            break;
+        default:
+            break;
+    }
+    switch (key.sym) {
+        case SDLK_s:
+            return eng::Command::PickParked;
+        case SDLK_LEFT:
+            return eng::Command::Left;
+        case SDLK_RIGHT:
+            return eng::Command::Right;
+        case SDLK_UP:
+            return eng::Command::Up;
+        case SDLK_DOWN:
+            return eng::Command::Down;
+        case SDLK_r:
+            return eng::Command::Turn;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            return eng::Command::Drop;
+        case SDLK_p:
+            return eng::Command::Park;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
 
 void SdlInput::SetLayout(int windowWidth, int windowHeight, const art::CanvasMapping& mapping) {
     windowWidth_ = static_cast<float>(std::max(windowWidth, 1));
@@ -68,8 +128,13 @@ bool SdlInput::OnKey(const SDL_KeyboardEvent& e) {
             if (!e.repeat) engine_.SendCommand(eng::Command::ToggleFullScreen);
             return true;
         default:
-            return false;
+            break;
     }
+    // While a text field takes the typing, its characters are text, not play.
+    const std::optional<eng::Command> play = PlayCommand(e.keysym);
+    if (!play || engine_.input().focusedText()) return false;
+    if (!e.repeat || eng::Repeats(*play)) engine_.SendCommand(*play);
+    return true;
 }
 
 // Mouse positions are whole points: the pointer is at the middle of its point.

@@ -14,6 +14,8 @@ namespace sdl {
 //   text typed, backspace         -> the focused text field
 //   Escape, the back key; F11     -> the commands Back; ToggleFullScreen (held keys repeat
 //     nothing)
+//   the keys of keyboard play     -> their commands (platform/Commands.h), unless a text
+//     field is focused
 //   focus gained / lost           -> SendApplicationFocus (a lost focus releases pointers)
 //   minimised / restored          -> SendApplicationPause (also the mobile background events)
 //   quit (window closed)          -> Quit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/Commands.h"
@@ -41,6 +42,43 @@ namespace {
 constexpr int kMousePointer = 0;
 constexpr int kTouchPointer = 1;
 const char* const kWindow = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+
+bool Is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
+
+// The keys of keyboard play (platform/Commands.h). The digit row's keys count by their place
+// on the keyboard (the event's code), so that they pick on any layout; the rest by what they
+// type (its key), the keypad's digits with them.
+std::optional<eng::Command> PlayCommand(const EmscriptenKeyboardEvent& e) {
+    struct Named {
+        const char* name;
+        eng::Command command;
+    };
+    static constexpr Named kCodes[] = {
+        {"Digit1", eng::Command::PickFirst},
+        {"Digit2", eng::Command::PickSecond},
+        {"Digit3", eng::Command::PickThird},
+        {"Digit4", eng::Command::PickParked},
+    };
+    static constexpr Named kKeys[] = {
+        {"1", eng::Command::PickFirst},    {"2", eng::Command::PickSecond},
+        {"3", eng::Command::PickThird},    {"4", eng::Command::PickParked},
+        {"s", eng::Command::PickParked},   {"S", eng::Command::PickParked},
+        {"ArrowLeft", eng::Command::Left}, {"ArrowRight", eng::Command::Right},
+        {"ArrowUp", eng::Command::Up},     {"ArrowDown", eng::Command::Down},
+        {"r", eng::Command::Turn},         {"R", eng::Command::Turn},
+        {"Enter", eng::Command::Drop},     {" ", eng::Command::Drop},
+        {"p", eng::Command::Park},         {"P", eng::Command::Park},
+    };
+    for (const Named& n : kCodes) {
+        if (Is(e.code, n.name)) return n.command;
+    }
+    for (const Named& n : kKeys) {
+        if (Is(e.key, n.name)) return n.command;
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 void WebInput::Install(const char* canvasSelector) {
@@ -159,7 +197,12 @@ bool WebInput::Key(const EmscriptenKeyboardEvent& e) {
         SendOnce(e, eng::Command::ToggleFullScreen);
         return true;
     }
-    if (!engine_.input().focusedText()) return false;
+    if (!engine_.input().focusedText()) {
+        const std::optional<eng::Command> play = PlayCommand(e);
+        if (!play) return false;
+        if (!e.repeat || eng::Repeats(*play)) engine_.SendCommand(*play);
+        return true;  // the page neither scrolls nor types with them
+    }
     if (std::strcmp(e.key, "Backspace") == 0) {
         engine_.input().Backspace();
         return true;

@@ -13,6 +13,8 @@ namespace web {
 //   Escape, the phone's back key   -> the command Back (the back key moves back through the
 //     page's history: a guard entry of the game's own turns it into Back, and a Back that
 //     nothing in the game takes goes on out of the page); F11 -> ToggleFullScreen
+//   the keys of keyboard play      -> their commands (platform/Commands.h), unless a text
+//     field is focused
 //   page hidden / shown            -> focus lost (pointers released) and pause, and back
 // Handled events are kept from the page, so it never scrolls, zooms or selects while playing.
 class WebInput {
