@@ -10,6 +10,7 @@
 #include "state/SaveManager.h"
 #include "ui/AudioManager.h"
 #include "ui/CongratsUi.h"
+#include "ui/DailyButton.h"
 #include "ui/EndGame.h"
 #include "ui/GameUI.h"
 #include "ui/InGame.h"
@@ -138,6 +139,15 @@ void BuildStartPanel(SceneRefs& refs) {
     ringImage.fillMethod = eng::FillMethod::Radial;
     ringImage.fillAmount = 0;
     refs.ui->PlayButtonLoading = eng::Ref<eng::Image>(ringImage);
+    // The daily round, under the play button.
+    eng::Object& daily = Anchored(panel, "DailyButton", {0.5f, 0.5f}, {0, -540}, {640, 150});
+    DailyButton& dailyButton = daily.AddBehaviour<DailyButton>();
+    AddButton(daily, "button", s::kButtonBlue, [&dailyButton] { dailyButton.Press(); });
+    AddLabel(Node(daily, "Title", {0, 22}, {600, 70}), "DAILY ROUND", 52, s::kText,
+             eng::TextAlign::Center, true);
+    dailyButton.caption = eng::Ref<eng::Label>(
+        AddLabel(Node(daily, "Caption", {0, -32}, {620, 50}), DailyButton::kInvite, 28, s::kText));
+    refs.dailyButton = &dailyButton;
     refs.ui->startMenuUI = eng::Ref<StartMenu>(menu);
     refs.startButton = &playButton;
 }
@@ -174,7 +184,7 @@ void BuildEndPanel(SceneRefs& refs) {
                                       [ui = eng::Ref<GameUI>(refs.ui)] {
                                           if (GameManager::HasInstance())
                                               GameManager::ClearAllData();
-                                          if (ui) ui->StartGame(true);
+                                          if (ui) GameManager::PlayAgain(*ui);
                                       });
     // Hold to look at the finished board behind the screen.
     eng::Object& zoom = Anchored(card, "Zoom", {1, 1}, {-90, -90}, {110, 110});

@@ -6,6 +6,7 @@ class GameUI;
 class GameManager;
 class SliderScript;
 class RewardPopUp;
+class DailyButton;
 
 namespace app {
 
@@ -14,6 +15,7 @@ struct SceneRefs {
     eng::Object* canvas = nullptr;
     GameUI* ui = nullptr;
     GameManager* game = nullptr;
+    DailyButton* dailyButton = nullptr;
     eng::Button* startButton = nullptr;
     eng::Button* playAgainButton = nullptr;
     SliderScript* sliderScript = nullptr;  // the end screen's reward slider

@@ -15,6 +15,7 @@
 #include "ui/AudioManager.h"
 #include "ui/BackControl.h"
 #include "ui/CongratsUi.h"
+#include "ui/DailyButton.h"
 #include "ui/FrameStats.h"
 #include "ui/GameUI.h"
 #include "ui/NewScoreUi.h"
@@ -272,6 +273,14 @@ void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& opti
     game.rotationsLeft = 4;
     game._isDebug = options.debug;
     refs.game = &game;
+    if (refs.dailyButton) refs.dailyButton->game = eng::Ref<GameManager>(game);
+    // A fresh round of the player's own game deals from one of the tickets kept ahead, so that
+    // the leaderboard can check it; a daily round has its own.
+    game.matrix->keeper().SetTicketSource([]() -> std::optional<eng::services::RoundTicket> {
+        OnlineLeaderBoard* online = OnlineLeaderBoard::Instance.get();
+        if (!online || GameManager::PlayingDaily()) return std::nullopt;
+        return online->rounds().TakeTicket("normal");
+    });
     WireGameControls(*refs.ui, game);
 }
 

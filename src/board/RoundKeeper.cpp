@@ -84,7 +84,7 @@ void RoundKeeper::Drop() {
     loose_.clear();
 }
 
-void RoundKeeper::Begin(std::optional<rules::Round::Position> at) {
+void RoundKeeper::Begin(std::optional<rules::Round::Position> at, bool withTicket) {
     Drop();
     ++generation_;
     record_ = {};
@@ -92,9 +92,19 @@ void RoundKeeper::Begin(std::optional<rules::Round::Position> at) {
     record_.width = board_.mColumn;
     record_.height = board_.mRow;
     record_.from = at;
+    ticket_.clear();
     if (nextStart_) {
         record_.start = nextStart_->start;
         record_.from = nextStart_->from;
+    } else if (withTicket && !at) {
+        std::optional<eng::services::RoundTicket> ticket = std::exchange(nextTicket_, std::nullopt);
+        if (!ticket && ticketSource_) ticket = ticketSource_();
+        if (ticket) {
+            // The server's seed, from the start of its stream: the round can be checked.
+            record_.start.seed = ticket->seed;
+            record_.start.position = 0;
+            ticket_ = ticket->id;
+        }
     }
     round_.emplace(record_.Begin(Pieces()));
     unstoredDeal_ = true;
@@ -102,10 +112,12 @@ void RoundKeeper::Begin(std::optional<rules::Round::Position> at) {
     msBase_ = 0;
 }
 
-void RoundKeeper::Resume(const rules::Record& record, const rules::Round& round) {
+void RoundKeeper::Resume(const rules::Record& record, const rules::Round& round,
+                         std::string ticket) {
     Drop();
     ++generation_;
     record_ = record;
+    ticket_ = std::move(ticket);
     round_.emplace(round);
     clockStart_ = board_.engine().time().time;
     msBase_ = record_.moves.empty() ? 0 : record_.moves.back().ms;

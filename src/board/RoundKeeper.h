@@ -1,12 +1,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "board/Int2dArray.h"
 #include "platform/Engine.h"
+#include "platform/services/OnlineServices.h"
 #include "rules/Record.h"
 #include "rules/Round.h"
 
@@ -37,13 +39,22 @@ class RoundKeeper {
     // keeps its place, so the next fresh round deals on from there.
     void Drop();
     // A round on this launch's deal stream with the game's rotations: on the empty board, or
-    // taken up at a stored position (dealt anew when its tray is empty).
-    void Begin(std::optional<rules::Round::Position> at = std::nullopt);
+    // taken up at a stored position (dealt anew when its tray is empty). A fresh round that
+    // may be verified (`withTicket`) deals from its ticket's seed instead, when there is one.
+    void Begin(std::optional<rules::Round::Position> at = std::nullopt, bool withTicket = false);
     // Every round begun from now on starts where the record does (a round played back),
     // whatever the launch's stream and the game's rotations.
     void StartRoundsAt(const rules::Record& record) { nextStart_ = record; }
-    // A stored round, its record played back: it goes on with the same record.
-    void Resume(const rules::Record& record, const rules::Round& round);
+    // A stored round, its record played back: it goes on with the same record and ticket.
+    void Resume(const rules::Record& record, const rules::Round& round, std::string ticket = {});
+
+    // Where a fresh round's ticket comes from: the one given for the next round (a daily
+    // round's), or one of those kept ahead.
+    using TicketSource = std::function<std::optional<eng::services::RoundTicket>()>;
+    void SetTicketSource(TicketSource source) { ticketSource_ = std::move(source); }
+    void UseTicketNext(eng::services::RoundTicket ticket) { nextTicket_ = std::move(ticket); }
+    // The round in play's ticket, empty when it has none (it cannot be verified then).
+    const std::string& ticket() const { return ticket_; }
 
     // Moves from the scene; each is recorded and stored at once. A refused move changes
     // nothing and is said in the log.
@@ -102,7 +113,10 @@ class RoundKeeper {
     std::optional<rules::Round> round_;
     rules::Record record_;
     std::optional<std::uint64_t> launchPosition_;
-    std::optional<rules::Record> nextStart_;  // where this launch's deals stand
+    std::optional<rules::Record> nextStart_;
+    TicketSource ticketSource_;
+    std::optional<eng::services::RoundTicket> nextTicket_;
+    std::string ticket_;  // where this launch's deals stand
     std::array<Shown, 3> tray_;
     Shown parked_;
     std::vector<eng::Ref<GShap>> loose_;

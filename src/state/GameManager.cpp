@@ -16,6 +16,7 @@
 #include "platform/Prefs.h"
 #include "services/AppRatingManager.h"
 #include "services/OnlineLeaderBoard.h"
+#include "services/VerifiedRounds.h"
 #include "state/AESEncryptor.h"
 #include "state/SaveManager.h"
 #include "ui/EndGame.h"
@@ -77,7 +78,7 @@ void GameManager::Start() {
 
 void GameManager::ReloadPrefs() {
     set_BestScore(prefs().GetInt("bestScore", 0, 0, INT_MAX));
-    set_RotationsLeft(prefs().GetInt("rotationsLeft", 4, 0, INT_MAX));
+    set_RotationsLeft(prefs().GetInt(SlotKey("rotationsLeft"), 4, 0, INT_MAX));
     vibration = prefs().GetInt("vibration", vibration ? 1 : 0, 0, 1) == 1;
     colourAid = prefs().GetInt("colourAid", 0, 0, 1) == 1;
     if (colourAid) ColourMarks::ShowAll(engine());
@@ -130,7 +131,7 @@ eng::Task GameManager::RoundEnding() {
 }
 
 int GameManager::RestoredScore() {
-    const std::string stored = prefs().GetString("Score", "0");
+    const std::string stored = prefs().GetString(SlotKey("Score"), "0");
     if (stored == "0") return 0;
     std::string why;
     try {
@@ -162,6 +163,8 @@ std::string GameManager::KeepUnreadableScore(const std::string& text) {
 }
 
 void GameManager::ResetAll() {
+    // The finished round's end screen has been left: its record goes as it is.
+    if (OnlineLeaderBoard* online = OnlineLeaderBoard::Instance.get()) online->rounds().Release();
     firstPiecePlaced = false;
     gameEnded = false;
     set_Score(RestoredScore());
@@ -189,7 +192,7 @@ void GameManager::ResetAll() {
 void GameManager::OpenScore() {
     gameEnded = true;
     if (SaveManager* save = SaveManager::instance.get()) {
-        save->KeepFinishedRound();
+        save->KeepFinishedRound(false);
         save->ForgetRound();
     }
     ADManager* ads = ADManager::instance.get();
@@ -213,6 +216,7 @@ void GameManager::OpenScore() {
 
 void GameManager::ReStartLoop() {
     if (SaveManager* save = SaveManager::instance.get()) save->MakeSave();
+    LeaveDaily();  // the start screen's Play is the player's own game
     StopAllTasks();
     SetStart(false);
     matrix->Reset();
@@ -236,10 +240,9 @@ void GameManager::SetStart(bool isStart) {
 }
 
 void GameManager::ClearData() {
-    prefs().DeleteKey("Score");
-    prefs().DeleteKey("BoardState");
-    prefs().DeleteKey(RoundState::kKey);
-    prefs().DeleteKey(SaveManager::kRecordKey);
+    for (const char* key : {"Score", SaveManager::kKey, RoundState::kKey, SaveManager::kRecordKey,
+                            SaveManager::kTicketKey})
+        prefs().DeleteKey(SlotKey(key));
 }
 
 void GameManager::ClearAllData() {
@@ -249,6 +252,88 @@ void GameManager::ClearAllData() {
 void GameManager::RequestReview() {
     if (AppRatingManager* rating = AppRatingManager::Instance.get())
         rating->StartTask(rating->LaunchReview());
+}
+
+// ---- the daily round ----
+
+std::string GameManager::SlotKey(const std::string& key) {
+    return instant && instant->daily_ ? kDailyPrefix + key : key;
+}
+
+bool GameManager::PlayingDaily() {
+    return instant && instant->daily_;
+}
+
+void GameManager::PlayAgain(GameUI& ui) {
+    if (!PlayingDaily()) {
+        ui.StartGame(true);
+        return;
+    }
+    eng::Ref<GameUI> screens(&ui);
+    instant->PlayDaily([screens] {
+        if (instant) instant->LeaveDaily();
+        if (screens) screens->StartGame(true);
+    });
+}
+
+void GameManager::PlayOwnGame() {
+    LeaveDaily();
+    gameUi->StartGame(true);
+}
+
+void GameManager::PlayDaily(std::function<void()> unavailable) {
+    OnlineLeaderBoard* online = OnlineLeaderBoard::Instance.get();
+    if (!online) {
+        if (unavailable) unavailable();
+        return;
+    }
+    VerifiedRounds& rounds = online->rounds();
+    const std::string today = rounds.Today();
+    eng::Prefs& store = prefs();
+    const std::string dayKey = std::string(kDailyPrefix) + "Day";
+    // Yesterday's round, finished or not, is no round of today's board.
+    if (store.GetString(dayKey, "") != today) {
+        for (const char* key : {"Score", SaveManager::kKey, RoundState::kKey,
+                                SaveManager::kRecordKey, SaveManager::kTicketKey, "rotationsLeft"})
+            store.DeleteKey(std::string(kDailyPrefix) + key);
+    }
+    if (store.HasKey(std::string(kDailyPrefix) + SaveManager::kRecordKey)) {
+        EnterDaily(std::nullopt);  // today's round left mid-way goes on
+        return;
+    }
+    eng::Ref<GameManager> self(this);
+    rounds.DailyTicket([self, unavailable](std::optional<eng::services::RoundTicket> ticket) {
+        if (!self) return;
+        if (!ticket) {
+            if (unavailable) unavailable();
+            return;
+        }
+        self->EnterDaily(ticket);
+    });
+}
+
+void GameManager::EnterDaily(const std::optional<eng::services::RoundTicket>& ticket) {
+    eng::Prefs& store = prefs();
+    daily_ = true;
+    if (ticket) {
+        store.SetString(std::string(kDailyPrefix) + "Day", ticket->day);
+        store.SetInt(SlotKey("rotationsLeft"), ticket->rotations.value_or(0));
+        if (matrix) matrix->keeper().UseTicketNext(*ticket);
+    }
+    // Every player's daily round starts alike: the day's rotations, rotate mode off.
+    set_ShapRotate(false);
+    if (gameUi && gameUi->rotationAnimator) gameUi->rotationAnimator->SetBool("isClicked", false);
+    set_RotationsLeft(store.GetInt(SlotKey("rotationsLeft"), 0, 0, INT_MAX));
+    eng::Log::Info("Daily round of " + store.GetString(std::string(kDailyPrefix) + "Day", ""));
+    gameUi->StartGame(true);
+}
+
+void GameManager::LeaveDaily() {
+    if (!daily_) return;
+    daily_ = false;
+    set_ShapRotate(false);
+    if (gameUi && gameUi->rotationAnimator) gameUi->rotationAnimator->SetBool("isClicked", false);
+    set_RotationsLeft(prefs().GetInt("rotationsLeft", 4, 0, INT_MAX));
 }
 
 // ---- counters ----
@@ -267,7 +352,7 @@ void GameManager::set_Score(int value) {
         ads->currentScoreForAd = eng::SaturatingAdd(ads->currentScoreForAd, d);
         prefs().SetInt("currentScoreForAd", ads->currentScoreForAd);
     }
-    prefs().SetString("Score", AESEncryptor::EncryptInt(gm._score));
+    prefs().SetString(SlotKey("Score"), AESEncryptor::EncryptInt(gm._score));
 }
 
 int GameManager::allTimeScore() {
@@ -324,7 +409,7 @@ void GameManager::set_RotationsLeft(int value) {
     if (gm.gameUi && gm.gameUi->inGameUI && gm.gameUi->inGameUI->rotationsLeft) {
         gm.gameUi->inGameUI->rotationsLeft->text = std::to_string(value);
     }
-    prefs().SetInt("rotationsLeft", value);
+    prefs().SetInt(SlotKey("rotationsLeft"), value);
 }
 
 bool GameManager::ShapRotate() {

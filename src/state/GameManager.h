@@ -2,7 +2,10 @@
 #include <optional>
 #include <string>
 
+#include <functional>
+
 #include "platform/Engine.h"
+#include "platform/services/OnlineServices.h"
 
 class GameUI;
 class GMatrix;
@@ -83,6 +86,17 @@ class GameManager : public eng::Behaviour {
     void ResetAll();
     void OpenScore();
 
+    // The daily round: today's deal, the same for every player, kept apart from the player's
+    // own game (its stored keys prefixed "Daily."); `unavailable` runs when there is no ticket
+    // for it (offline, and none kept).
+    static constexpr const char* kDailyPrefix = "Daily.";
+    static std::string SlotKey(const std::string& key);  // the key in the game in play's store
+    static bool PlayingDaily();
+    void PlayDaily(std::function<void()> unavailable);
+    void PlayOwnGame();  // the start screen's Play
+    // The end screen's Play Again: another daily round after a daily one, else a fresh game.
+    static void PlayAgain(GameUI& ui);
+
     // Controls and entry points.
     void ReloadPrefs();
     void ReStartLoop();
@@ -129,4 +143,8 @@ class GameManager : public eng::Behaviour {
     int _bestScore = 0;
     int _scoreCombo = 0;
     int readySubscription_ = 0;
+    bool daily_ = false;
+
+    void EnterDaily(const std::optional<eng::services::RoundTicket>& ticket);
+    void LeaveDaily();
 };

@@ -7,6 +7,8 @@
 #include "board/UnitColour.h"
 #include "platform/Prefs.h"
 #include "platform/Templates.h"
+#include "platform/services/BoardAnswers.h"
+#include "services/OnlineLeaderBoard.h"
 #include "state/BoardText.h"
 #include "state/GameManager.h"
 
@@ -54,7 +56,7 @@ void SaveManager::MakeSave() {
                      ? BoardTextOf(keeper.round().grid())
                      : BoardText::Of(board->blockPrincipal->matrix, board->mColumn, board->mRow);
     eng::Log::Info("FromSave: " + saveString);
-    engine().prefs().SetString(kKey, saveString);
+    engine().prefs().SetString(GameManager::SlotKey(kKey), saveString);
     StoreRound("RoundFromSave: ");
 }
 
@@ -73,26 +75,37 @@ void SaveManager::StoreRound(const char* logPrefix) {
     }
     if (keeper->round().over()) {
         ForgetRound();
-        KeepFinishedRound();
+        KeepFinishedRound(false);
         return;
     }
     const std::string text = RoundState::Of(keeper->round()).Text();
     eng::Log::Info(logPrefix + text);
     eng::Prefs& prefs = engine().prefs();
-    prefs.SetString(RoundState::kKey, text);
-    prefs.SetString(kRecordKey, keeper->record().Text());
+    prefs.SetString(GameManager::SlotKey(RoundState::kKey), text);
+    prefs.SetString(GameManager::SlotKey(kRecordKey), keeper->record().Text());
+    if (keeper->ticket().empty()) {
+        prefs.DeleteKey(GameManager::SlotKey(kTicketKey));
+    } else {
+        prefs.SetString(GameManager::SlotKey(kTicketKey), keeper->ticket());
+    }
 }
 
 void SaveManager::ForgetRound() {
-    engine().prefs().DeleteKey(RoundState::kKey);
-    engine().prefs().DeleteKey(kRecordKey);
+    for (const char* key : {RoundState::kKey, kRecordKey, kTicketKey})
+        engine().prefs().DeleteKey(GameManager::SlotKey(key));
 }
 
-void SaveManager::KeepFinishedRound() {
+void SaveManager::KeepFinishedRound(bool final) {
     GMatrix* board = GMatrix::matrix();
     if (!board || !board->keeper().InPlay() || !board->keeper().round().over()) return;
     if (!GameManager::HasInstance()) return;
-    rounds().Keep(board->keeper().Finished(GameManager::Score()));
+    const rules::Record finished = board->keeper().Finished(GameManager::Score());
+    rounds().Keep(finished);
+    // A round with a ticket goes to the leaderboard to be checked, once the bonus has had its
+    // chance (the end screen is left, or the bonus booked).
+    const std::string& ticket = board->keeper().ticket();
+    if (OnlineLeaderBoard* online = OnlineLeaderBoard::Instance.get(); online && !ticket.empty())
+        online->rounds().Finished(ticket, finished.Text(), final);
 }
 
 // ---- taking a round up again ----
@@ -101,9 +114,9 @@ void SaveManager::LoadSave() {
     eng::Log::Info("loadCalled");
     eng::Prefs& prefs = engine().prefs();
     GMatrix* board = GMatrix::matrix();
-    const bool boardStored = prefs.HasKey(kKey);
+    const bool boardStored = prefs.HasKey(GameManager::SlotKey(kKey));
     if (boardStored) {
-        saveString = prefs.GetString(kKey);
+        saveString = prefs.GetString(GameManager::SlotKey(kKey));
         eng::Log::Info("FromLoad: " + saveString);
     }
     if (!board) {
@@ -125,8 +138,8 @@ void SaveManager::LoadSave() {
         boardText = saveString;
     }
     if (ResumeRecord(keeper, boardText)) return;
-    if (!boardStored && !prefs.HasKey(RoundState::kKey)) {
-        keeper.Begin();
+    if (!boardStored && !prefs.HasKey(GameManager::SlotKey(RoundState::kKey))) {
+        keeper.Begin(std::nullopt, true);
         ShowRound(keeper, false);
         return;
     }
@@ -147,8 +160,8 @@ std::optional<std::string> SaveManager::RefuseRecord(const rules::Record& record
                std::string(rules::Why(replay.why));
     if (replay.round.over()) return "its round is over";
     eng::Prefs& prefs = engine().prefs();
-    if (!prefs.HasKey(RoundState::kKey) ||
-        prefs.GetString(RoundState::kKey) != RoundState::Of(replay.round).Text())
+    const std::string roundKey = GameManager::SlotKey(RoundState::kKey);
+    if (!prefs.HasKey(roundKey) || prefs.GetString(roundKey) != RoundState::Of(replay.round).Text())
         return "it disagrees with the stored round";
     if (BoardTextOf(replay.round.grid()) != boardText) return "it disagrees with the stored board";
     if (GameManager::HasInstance() && replay.round.score() != GameManager::Score())
@@ -159,17 +172,20 @@ std::optional<std::string> SaveManager::RefuseRecord(const rules::Record& record
 
 bool SaveManager::ResumeRecord(RoundKeeper& keeper, const std::string& boardText) {
     eng::Prefs& prefs = engine().prefs();
-    if (!prefs.HasKey(kRecordKey)) return false;
+    const std::string recordKey = GameManager::SlotKey(kRecordKey);
+    if (!prefs.HasKey(recordKey)) return false;
     std::string why;
     const std::optional<rules::Record> record =
-        rules::Record::Parse(prefs.GetString(kRecordKey), rules::Catalogue::Standard(), why);
+        rules::Record::Parse(prefs.GetString(recordKey), rules::Catalogue::Standard(), why);
     rules::Round round = rules::Round(rules::Catalogue::Standard(), rules::Round::Start{});
     std::optional<std::string> refusal = record ? RefuseRecord(*record, boardText, round) : why;
     if (refusal) {
         eng::Log::Info("RoundRecord refused (" + *refusal + ")");
         return false;
     }
-    keeper.Resume(*record, round);
+    std::string ticket = prefs.GetString(GameManager::SlotKey(kTicketKey), "");
+    if (!eng::services::BoardAnswers::TicketIdLike(ticket)) ticket.clear();
+    keeper.Resume(*record, round, ticket);
     ShowRound(keeper, true);
     return true;
 }
@@ -209,11 +225,12 @@ void SaveManager::ResumeRound(RoundKeeper& keeper, const std::string& boardText)
 std::optional<RoundState> SaveManager::ReadRound(const GMatrix& board,
                                                  const std::string& boardText) const {
     eng::Prefs& prefs = engine().prefs();
-    if (!prefs.HasKey(RoundState::kKey)) {
+    const std::string roundKey = GameManager::SlotKey(RoundState::kKey);
+    if (!prefs.HasKey(roundKey)) {
         eng::Log::Info("RoundState missing: the pieces are dealt anew");
         return std::nullopt;
     }
-    const std::string text = prefs.GetString(RoundState::kKey);
+    const std::string text = prefs.GetString(roundKey);
     eng::Log::Info("RoundFromLoad: " + text);
     const size_t cells = static_cast<size_t>(board.mColumn) * board.mRow;
     const int kinds = rules::Catalogue::Standard().size();

@@ -22,6 +22,7 @@ class SaveManager : public eng::Behaviour {
   public:
     static constexpr const char* kKey = "BoardState";
     static constexpr const char* kRecordKey = "RoundRecord";
+    static constexpr const char* kTicketKey = "RoundTicket";
 
     static eng::Ref<SaveManager> instance;  // the first one created; later ones leave it
     std::string saveString;                 // the board text last built or loaded
@@ -34,8 +35,9 @@ class SaveManager : public eng::Behaviour {
     // The round as dealt, before a move is made on it: stored without a board text.
     void SaveDeal();
     void ForgetRound();  // a finished round leaves only its board behind
-    // The finished round's record, with the score the game counts now, to rounds.jsonl.
-    void KeepFinishedRound();
+    // The finished round's record, with the score the game counts now, to rounds.jsonl, and
+    // to the leaderboard when it has a ticket (`final`: no bonus can come any more).
+    void KeepFinishedRound(bool final);
     RoundsFile& rounds();
 
   protected:

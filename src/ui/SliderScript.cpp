@@ -114,7 +114,7 @@ void SliderScript::SetFinalScore(int bonus) {
         ui->endGameUI->finalScore->text = std::to_string(GameManager::Score());
     }
     GameManager::setup = true;
-    if (SaveManager* save = SaveManager::instance.get()) save->KeepFinishedRound();
+    if (SaveManager* save = SaveManager::instance.get()) save->KeepFinishedRound(true);
     GameManager::ClearAllData();
     _booked = true;
     SetHint("+" + std::to_string(bonus) + " POINTS ADDED");

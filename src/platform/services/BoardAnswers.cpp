@@ -147,6 +147,10 @@ json BoardAnswers::TicketJson(const RoundTicket& ticket) {
     return out;
 }
 
+bool BoardAnswers::TicketIdLike(std::string_view id) {
+    return IdLike(id);
+}
+
 bool BoardAnswers::ValidName(std::string_view name) {
     if (name.size() < 3 || name.size() > 16 || name.front() == ' ' || name.back() == ' ')
         return false;

@@ -26,6 +26,8 @@ class BoardAnswers {
     static std::string Rfc3339(std::int64_t unixSeconds);
     // A ticket as the server gives it, to be kept and read back with Ticket.
     static nlohmann::json TicketJson(const RoundTicket& ticket);
+    // An id as the server gives tickets and players: 1 to 64 of A-Z a-z 0-9 - _.
+    static bool TicketIdLike(std::string_view id);
     // A name as the game shows it: 3 to 16 letters, digits, spaces, '-' and '_', neither
     // starting nor ending with a space.
     static bool ValidName(std::string_view name);
