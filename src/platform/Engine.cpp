@@ -411,6 +411,10 @@ void Engine::CollectGarbage() {
     std::erase_if(behaviours_, dead);
     std::erase_if(updaters_, dead);
     std::erase_if(lateUpdaters_, dead);
+    for (auto& [type, kind] : foundKinds_) {
+        std::erase_if(kind.members, dead);
+        std::erase_if(kind.found, dead);
+    }
     deadBehaviours_.clear();
     deadObjects_.clear();
 }

@@ -218,7 +218,11 @@ class Engine {
     std::vector<Behaviour*> updaters_;
     std::vector<Behaviour*> lateUpdaters_;
     std::unordered_multimap<std::string, Object*> named_;
+    // What FindAll keeps per kind: the behaviours of that kind (alive, in creation order) as
+    // far as the serials examined, and the active ones among them as of a scene generation.
     struct FoundKind {
+        std::vector<Behaviour*> members;
+        std::uint64_t examined = 0;  // the serial of the last behaviour looked at
         std::uint64_t generation = 0;
         std::vector<Behaviour*> found;
     };
@@ -298,12 +302,19 @@ void Engine::ForEachIn(std::vector<Behaviour*>& list, bool Behaviour::*wants,
 template <class T>
 std::vector<T*> Engine::FindAll() const {
     FoundKind& kind = foundKinds_[std::type_index(typeid(T))];
+    // Only the behaviours made since the last look are cast; the rest are known.
+    auto fresh = std::upper_bound(
+        behaviours_.begin(), behaviours_.end(), kind.examined,
+        [](std::uint64_t serial, const Behaviour* b) { return serial < b->serial_; });
+    for (auto it = fresh; it != behaviours_.end(); ++it) {
+        if ((*it)->IsAlive() && dynamic_cast<T*>(*it)) kind.members.push_back(*it);
+    }
+    if (!behaviours_.empty()) kind.examined = behaviours_.back()->serial_;
     if (kind.generation != sceneGeneration_) {
         kind.generation = sceneGeneration_;
         kind.found.clear();
-        for (Behaviour* b : behaviours_) {
-            if (!b->IsAlive() || !b->gameObject().activeInHierarchy()) continue;
-            if (dynamic_cast<T*>(b)) kind.found.push_back(b);
+        for (Behaviour* b : kind.members) {
+            if (b->IsAlive() && b->gameObject().activeInHierarchy()) kind.found.push_back(b);
         }
     }
     std::vector<T*> out;

@@ -54,14 +54,14 @@ std::optional<std::map<std::string, Prefs::Value>> Prefs::Parse(const std::strin
 
 std::string Prefs::Serialize() const {
     std::size_t size = 4;
-    for (const auto& [key, entry] : values_) size += entry.member.size() + 4;
+    for (const auto& [key, entry] : values_) size += entry.Member(key).size() + 4;
     std::string out;
     out.reserve(size);
     out += '{';
     const char* separator = "\n  ";
     for (const auto& [key, entry] : values_) {
         out += separator;
-        out += entry.member;
+        out += entry.member;  // made just above
         separator = ",\n  ";
     }
     out += "\n}\n";
@@ -81,13 +81,18 @@ std::string Prefs::SerializeFrameStart() const {
     return then.Serialize();
 }
 
+const std::string& Prefs::Entry::Member(const std::string& key) const {
+    if (member.empty()) member = PrefsText::Member(key, value);
+    return member;
+}
+
 bool Prefs::HoldsText(const std::string& key) const {
     return Find<std::string>(key) != nullptr;
 }
 
 std::string Prefs::StoredForm(const std::string& key) const {
     auto it = values_.find(key);
-    return it == values_.end() ? std::string() : it->second.member;
+    return it == values_.end() ? std::string() : it->second.Member(key);
 }
 
 void Prefs::MoveAside(const std::string& why) {
@@ -119,8 +124,7 @@ bool Prefs::Load() {
         return false;
     }
     for (auto& [key, value] : parsed->values) {
-        std::string member = PrefsText::Member(key, value);
-        values_.emplace(key, Entry{std::move(value), std::move(member)});
+        values_.emplace(key, Entry{std::move(value), {}});
     }
     if (parsed->unreadable.empty()) return false;
     for (const PrefsText::Unreadable& u : parsed->unreadable) {
@@ -216,8 +220,7 @@ void Prefs::Set(const std::string& key, Value value) {
     auto it = values_.find(key);
     if (it != values_.end() && it->second.value == value) return;
     Remember(key);
-    std::string member = PrefsText::Member(key, value);
-    values_[key] = Entry{std::move(value), std::move(member)};
+    values_[key] = Entry{std::move(value), {}};
     MarkChanged();
 }
 

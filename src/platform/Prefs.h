@@ -111,7 +111,10 @@ class Prefs {
   private:
     struct Entry {
         Value value;
-        std::string member;  // its stored form, made when it is set
+        // Its stored form, made when first written after a change (a value the HUD changes
+        // every frame is formatted only as often as it is written).
+        mutable std::string member;
+        const std::string& Member(const std::string& key) const;
     };
     struct Snapshot {
         std::uint64_t change = 0;  // the change it holds
