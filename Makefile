@@ -66,7 +66,7 @@ test-replay: test-libcxx test-release
 # fails on any crash; `make test` builds them and runs each for a few seconds. New inputs go
 # to build/fuzz/work, crashes to build/fuzz/artifacts.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line
+FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line rendered_clip
 fuzz-build: setup
 	@CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBP_FUZZ=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/fuzz -j $(JOBS)

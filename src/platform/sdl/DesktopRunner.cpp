@@ -13,10 +13,10 @@
 #include "platform/Haptics.h"
 #include "platform/art/CanvasMapping.h"
 #include "platform/art/Showcase.h"
-#include "platform/openal/OpenAlAudio.h"
 #include "platform/sdl/DesktopApplication.h"
 #include "platform/sdl/FontFinder.h"
 #include "platform/sdl/FramePacer.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlHaptics.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -202,7 +202,7 @@ bool WindowSession::CreateWindowAndRenderer() {
 
 void WindowSession::InstallServices() {
     // The audio goes before the engine does (see the destructor), so its tickets stay safe.
-    engine_.SetAudio(openal::OpenAudio({}, &engine_.completions()));
+    engine_.SetAudio(OpenAudio(&engine_.completions()));
     auto haptics = std::make_unique<SdlHaptics>();
     haptics->Initialize();
     engine_.SetHaptics(std::move(haptics));
