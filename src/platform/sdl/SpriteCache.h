@@ -14,17 +14,17 @@ namespace sdl {
 // few percent, so an item that grows or shrinks reuses a handful of textures; textures not
 // drawn for a while are dropped.
 //
-// With `keepsPixels`, a layer can also be had stretched to the exact pixel size it is drawn
-// at (SDL's own linear stretch, the one its scaled copy makes on the fly in software), so
-// drawing it is a plain blended copy. A size gets its stretched copy the second time it is
-// asked for (a size that changes every frame never does), within a budget of bytes.
+// With `keepsPixels` (software drawing), a layer can also be had stretched to the exact pixel
+// size it is drawn at (SDL's own linear stretch, the one its scaled copy makes on the fly in
+// software), so drawing it is a plain blended copy; the stretch reads the layer's texture,
+// and no other copy of its pixels is kept. A size gets its stretched copy the second time it
+// is asked for (a size that changes every frame never does), within a budget of bytes.
 class SpriteCache {
   public:
     struct Layer {
         bool tinted = true;
         int pixelWidth = 0, pixelHeight = 0;
-        std::vector<std::uint8_t> pixels;  // RGBA, kept with keepsPixels
-        mutable TexturePtr texture;        // with keepsPixels, made when first drawn from
+        TexturePtr texture;
     };
     struct Entry {
         std::string key;
@@ -62,7 +62,8 @@ class SpriteCache {
     };
 
     Entry Make(const std::string& name, int width, int height) const;
-    bool MakeTexture(const Layer& layer, const std::string& name) const;
+    bool MakeTexture(Layer& layer, const std::vector<std::uint8_t>& pixels,
+                     const std::string& name) const;
     TexturePtr Stretch(const Layer& layer, int width, int height) const;
     void KeepWithinBudget();
 
