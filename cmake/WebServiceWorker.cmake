@@ -1,18 +1,34 @@
-# Writes DIR/sw.js from TEMPLATE: every other file in DIR goes on its list, and the hash of
-# them all is its version (so a new build replaces the offline copy).
+# Writes DIR/index.html and DIR/sw.js from their templates in SOURCE: every other file in DIR
+# goes on the worker's list, and the hash of them all and of the two templates is the version
+# (so a new build replaces the offline copy, and the page knows which build it is). LABEL, when
+# given, goes into the page beside the version (a second build of the same files is told apart
+# by it; the browser test's update does that).
 file(GLOB files RELATIVE ${DIR} ${DIR}/*)
-list(REMOVE_ITEM files sw.js)
+list(REMOVE_ITEM files sw.js index.html)
+list(FILTER files EXCLUDE REGEX "\\.tmp$")
 list(SORT files)
-set(list "'./'")
+set(list "'./', './index.html'")
 set(hashes "")
 foreach(file ${files})
     string(APPEND list ", './${file}'")
     file(SHA256 ${DIR}/${file} hash)
     string(APPEND hashes "${file}=${hash};")
 endforeach()
+foreach(template sw.js index.html)
+    file(SHA256 ${SOURCE}/${template} hash)
+    string(APPEND hashes "${template}=${hash};")
+endforeach()
+if(NOT DEFINED LABEL)
+    set(LABEL "")
+endif()
+string(APPEND hashes "label=${LABEL}")
 string(SHA256 version "${hashes}")
 string(SUBSTRING ${version} 0 16 version)
-file(READ ${TEMPLATE} text)
-string(REPLACE "@VERSION@" "${version}" text "${text}")
-string(REPLACE "@FILES@" "${list}" text "${text}")
-file(WRITE ${DIR}/sw.js "${text}")
+foreach(template index.html sw.js)
+    file(READ ${SOURCE}/${template} text)
+    string(REPLACE "@VERSION@" "${version}" text "${text}")
+    string(REPLACE "@LABEL@" "${LABEL}" text "${text}")
+    string(REPLACE "@FILES@" "${list}" text "${text}")
+    file(WRITE ${DIR}/${template}.tmp "${text}")
+    file(RENAME ${DIR}/${template}.tmp ${DIR}/${template})
+endforeach()

@@ -1,8 +1,13 @@
-// Paints the page's app icons (icon-192.png, icon-512.png) with the game's own art: four
-// blocks of piece colours in a 2 x 2 square on the game's background. Run at build time.
+// Paints the page's app icons with the game's own art: four blocks of piece colours in a 2 x 2
+// square on the game's background. Run at build time. The plain icons (icon-192.png,
+// icon-512.png) fill most of a rounded square; the maskable one (icon-maskable-512.png) keeps
+// the blocks inside the middle 80 % that every mask leaves, on a background to the edges; the
+// home-screen icon of Apple's phones (apple-touch-icon.png, 180 pixels) is square, as they
+// round it themselves.
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -34,12 +39,24 @@ void Composite(std::vector<Pixel>& image, int size, const art::SpriteImage& spri
     }
 }
 
-bool PaintIcon(int size, const std::string& path) {
+struct IconStyle {
+    float blocks;  // the share of the side the 2 x 2 blocks span
+    bool rounded;  // corners cut round, clear outside
+};
+
+// How much of the pixel (x, y) a square of `size` with corners of radius `r` covers.
+float RoundedCover(int x, int y, int size, float r) {
+    const float px = x + 0.5f, py = y + 0.5f;
+    const float cx = std::clamp(px, r, size - r), cy = std::clamp(py, r, size - r);
+    const float d = std::hypot(px - cx, py - cy) - r;
+    return eng::Clamp01(0.5f - d);
+}
+
+bool PaintIcon(int size, const std::string& path, const IconStyle& style) {
     const eng::Color& back = app::style::kBackground;
     std::vector<Pixel> image(static_cast<size_t>(size * size), Pixel{back.r, back.g, back.b});
-    // Inside the maskable safe zone (the middle 80 %), with a gap between the blocks.
-    int block = static_cast<int>(std::lround(size * 0.29));
     int gap = static_cast<int>(std::lround(size * 0.02));
+    int block = static_cast<int>(std::lround((size * style.blocks - gap) / 2));
     int start = (size - 2 * block - gap) / 2;
     art::SpriteImage unit = art::PaintSprite("unit", block, block);
     for (int k = 0; k < 4; ++k) {
@@ -57,7 +74,8 @@ bool PaintIcon(int size, const std::string& path) {
             out[0] = static_cast<std::uint8_t>(std::lround(eng::Clamp01(p.r) * 255));
             out[1] = static_cast<std::uint8_t>(std::lround(eng::Clamp01(p.g) * 255));
             out[2] = static_cast<std::uint8_t>(std::lround(eng::Clamp01(p.b) * 255));
-            out[3] = 255;
+            const float cover = style.rounded ? RoundedCover(x, y, size, size * 0.18f) : 1.0f;
+            out[3] = static_cast<std::uint8_t>(std::lround(cover * 255));
         }
     }
     bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
@@ -72,9 +90,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: paint_web_icons DIR\n");
         return 2;
     }
-    for (int size : {192, 512}) {
-        std::string path = std::string(argv[1]) + "/icon-" + std::to_string(size) + ".png";
-        if (!PaintIcon(size, path)) {
+    struct Icon {
+        const char* name;
+        int size;
+        IconStyle style;
+    };
+    const IconStyle plain{0.78f, true}, maskable{0.6f, false}, apple{0.7f, false};
+    for (const Icon& icon :
+         {Icon{"icon-192.png", 192, plain}, Icon{"icon-512.png", 512, plain},
+          Icon{"icon-maskable-512.png", 512, maskable}, Icon{"apple-touch-icon.png", 180, apple}}) {
+        std::string path = std::string(argv[1]) + "/" + icon.name;
+        if (!PaintIcon(icon.size, path, icon.style)) {
             std::fprintf(stderr, "paint_web_icons: cannot write %s: %s\n", path.c_str(),
                          SDL_GetError());
             return 1;

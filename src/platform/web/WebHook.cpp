@@ -35,6 +35,7 @@ EM_JS(void, bp_hook_install, (const void* hook), {
             const m = this.state(1e9).mapping;
             return [m.x + x * m.scale, m.y + (m.height - y) * m.scale];
         },
+        setCaching(on) { _bp_hook_set_caching(hook, on ? 1 : 0); },
     };
 });
 // The state of the page's sound ("running", "suspended", ...), or "none".
@@ -57,7 +58,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* bp_hook_state(const web::WebHook* hook, in
     return copy;
 }
 
-WebHook::WebHook(eng::Engine& engine, const WebRenderer& renderer)
+extern "C" EMSCRIPTEN_KEEPALIVE void bp_hook_set_caching(web::WebHook* hook, int on) {
+    hook->SetCaching(on != 0);
+}
+
+WebHook::WebHook(eng::Engine& engine, WebRenderer& renderer)
     : engine_(engine), renderer_(renderer) {
     bp_hook_install(this);
 }
@@ -71,7 +76,12 @@ void WebHook::SetLayout(float cssWidth, float cssHeight) {
     cssHeight_ = cssHeight;
 }
 
-void WebHook::FrameDone(double seconds) {
+void WebHook::SetCaching(bool on) {
+    renderer_.SetCaching(on);
+}
+
+void WebHook::FrameDone(double seconds, bool resting) {
+    resting_ = resting;
     if (frameTimes_.size() >= kKeptFrameTimes) frameTimes_.erase(frameTimes_.begin());
     frameTimes_.push_back(static_cast<float>(seconds * 1000));
     ++frames_;
@@ -110,6 +120,8 @@ std::string WebHook::State(std::size_t since) const {
                   {"items", items},
                   {"prefs", json::parse(engine_.prefs().Serialize(), nullptr, false)},
                   {"frameTimes", frameTimes_},
+                  {"framesDrawn", renderer_.framesDrawn()},
+                  {"resting", resting_},
                   {"audio", AudioState()},
                   {"mapping",
                    {{"x", m.areaOrigin().x * cssPerPixel},
