@@ -1,6 +1,8 @@
+cmake_minimum_required(VERSION 3.25)
 # Writes DIR/index.html and DIR/sw.js from their templates in SOURCE: every other file in DIR
-# goes on the worker's list, and the hash of them all and of the two templates is the version
-# (so a new build replaces the offline copy, and the page knows which build it is). LABEL, when
+# goes on the worker's list but the icons only a browser installing the page fetches (it keeps
+# its own copy of them), and the hash of them all and of the two templates is the version (so
+# a new build replaces the offline copy, and the page knows which build it is). LABEL, when
 # given, goes into the page beside the version (a second build of the same files is told apart
 # by it; the browser test's update does that).
 file(GLOB files RELATIVE ${DIR} ${DIR}/*)
@@ -9,8 +11,12 @@ list(FILTER files EXCLUDE REGEX "\\.tmp$")
 list(SORT files)
 set(list "'./', './index.html'")
 set(hashes "")
+set(install_only icon-512.png icon-maskable-512.png apple-touch-icon.png)
 foreach(file ${files})
-    string(APPEND list ", './${file}'")
+    list(FIND install_only ${file} at)
+    if(at EQUAL -1)
+        string(APPEND list ", './${file}'")
+    endif()
     file(SHA256 ${DIR}/${file} hash)
     string(APPEND hashes "${file}=${hash};")
 endforeach()

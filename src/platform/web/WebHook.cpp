@@ -36,6 +36,9 @@ EM_JS(void, bp_hook_install, (const void* hook), {
             return [m.x + x * m.scale, m.y + (m.height - y) * m.scale];
         },
         setCaching(on) { _bp_hook_set_caching(hook, on ? 1 : 0); },
+        // Pixels of the frame as kept that differ from it drawn whole (see WebRenderer).
+        keptDifference(tolerance) { return _bp_hook_kept_difference(hook, tolerance); },
+        keptSprites() { return bpCanvas.keptCount(); },
     };
 });
 // The state of the page's sound ("running", "suspended", ...), or "none".
@@ -62,6 +65,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bp_hook_set_caching(web::WebHook* hook, int
     hook->SetCaching(on != 0);
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE int bp_hook_kept_difference(web::WebHook* hook, int tolerance) {
+    return hook->KeptDifference(tolerance);
+}
+
 WebHook::WebHook(eng::Engine& engine, WebRenderer& renderer)
     : engine_(engine), renderer_(renderer) {
     bp_hook_install(this);
@@ -80,10 +87,17 @@ void WebHook::SetCaching(bool on) {
     renderer_.SetCaching(on);
 }
 
-void WebHook::FrameDone(double seconds, bool resting) {
+int WebHook::KeptDifference(int tolerance) {
+    return renderer_.DifferenceFromWhole(tolerance);
+}
+
+void WebHook::FrameDone(double start, double seconds, bool resting) {
     resting_ = resting;
     if (frameTimes_.size() >= kKeptFrameTimes) frameTimes_.erase(frameTimes_.begin());
     frameTimes_.push_back(static_cast<float>(seconds * 1000));
+    if (frameGaps_.size() >= kKeptFrameTimes) frameGaps_.erase(frameGaps_.begin());
+    if (lastStart_ >= 0) frameGaps_.push_back(static_cast<float>((start - lastStart_) * 1000));
+    lastStart_ = start;
     ++frames_;
 }
 
@@ -120,6 +134,7 @@ std::string WebHook::State(std::size_t since) const {
                   {"items", items},
                   {"prefs", json::parse(engine_.prefs().Serialize(), nullptr, false)},
                   {"frameTimes", frameTimes_},
+                  {"frameGaps", frameGaps_},
                   {"framesDrawn", renderer_.framesDrawn()},
                   {"resting", resting_},
                   {"audio", AudioState()},

@@ -17,7 +17,9 @@ class WebRenderer;
 // the state of the sound, how many frames were drawn, and whether the page rests;
 // window.bpHook.toPage(x, y) maps a canvas point to CSS pixels of the page;
 // window.bpHook.setCaching(on) draws every frame whole while off (what the kept frames must
-// look like).
+// look like); window.bpHook.keptDifference(tolerance) counts the pixels of the frame as kept
+// that differ from it drawn whole; window.bpHook.keptSprites() how many sprites came from the
+// last visit.
 class WebHook {
   public:
     WebHook(eng::Engine& engine, WebRenderer& renderer);
@@ -26,9 +28,11 @@ class WebHook {
     WebHook& operator=(const WebHook&) = delete;
 
     void SetLayout(float cssWidth, float cssHeight);
-    // A frame took `seconds` of work (update and drawing); `resting`: a slow beat's.
-    void FrameDone(double seconds, bool resting);
+    // A frame that began at `start` (seconds on the page's clock) took `seconds` of work
+    // (update and drawing); `resting`: a slow beat's.
+    void FrameDone(double start, double seconds, bool resting);
     void SetCaching(bool on);
+    int KeptDifference(int tolerance);
 
     // The state as JSON text (see above).
     std::string State(std::size_t since) const;
@@ -42,6 +46,8 @@ class WebHook {
     float cssWidth_ = 1;
     float cssHeight_ = 1;
     std::vector<float> frameTimes_;  // milliseconds, the most recent ones
+    std::vector<float> frameGaps_;   // milliseconds from one frame's start to the next's
+    double lastStart_ = -1;
     long long frames_ = 0;
 };
 

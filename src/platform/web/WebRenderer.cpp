@@ -46,6 +46,12 @@ EM_JS(void, bp_canvas_keep, (const char* key, int width, int height, int margin,
                   Array.from(HEAP32.subarray(ids >> 2, (ids >> 2) + layers)),
                   Array.from(HEAP32.subarray(tinted >> 2, (tinted >> 2) + layers)));
 });
+EM_JS(void, bp_canvas_snapshot, (), { bpCanvas.lastSnapshot = bpCanvas.snapshot(); });
+EM_JS(int, bp_canvas_differing, (int tolerance), {
+    const n = bpCanvas.differing(bpCanvas.lastSnapshot, bpCanvas.snapshot(), tolerance);
+    bpCanvas.lastSnapshot = null;
+    return n;
+});
 // clang-format on
 
 namespace web {
@@ -106,6 +112,16 @@ void WebRenderer::Present(const eng::DrawList& list) {
     ++framesDrawn_;
     DropUnused();
     ++frame_;
+}
+
+int WebRenderer::DifferenceFromWhole(int tolerance) {
+    if (!drawnList_) return 0;
+    bp_canvas_snapshot();
+    DrawWhole(*drawnList_);
+    const int differing = bp_canvas_differing(tolerance);
+    plan_.Forget();
+    redrawNeeded_ = true;
+    return differing;
 }
 
 // Everything on the lower canvas, the upper one cleared.

@@ -35,6 +35,10 @@ class WebRenderer : public eng::Renderer {
     std::uint64_t framesDrawn() const { return framesDrawn_; }
     // Whether the last Present drew anything (a frame that showed what was drawn does not).
     bool drewLast() const { return drewLast_; }
+    // For tests: draws the list as last drawn again whole, and answers how many pixels of
+    // the kept frame differed from it by more than `tolerance` in a channel; the next
+    // Present draws the kept frame afresh.
+    int DifferenceFromWhole(int tolerance);
 
   private:
     struct Layer {

@@ -98,7 +98,7 @@ class BrowserSession {
         UpdateLayout();
         engine_->Step(static_cast<float>(step));
         input_.FrameDone();
-        hook_.FrameDone(emscripten_get_now() / 1000 - now, resting_);
+        hook_.FrameDone(now, emscripten_get_now() / 1000 - now, resting_);
         if (frame_ == 0) bp_mark_first_frame();
         ++frame_;
         quietFrames_ = renderer_.drewLast() ? 0 : quietFrames_ + 1;
@@ -218,8 +218,11 @@ bool StartBrowser(const BrowserSettings& settings, const EngineSetUp& setUp,
     if (setUp && !setUp(session->engine())) return false;
     session->Install();
     if (buildScene) buildScene(session->engine());
-    // The browser's frame loop owns the session from here on (RunFrame ends it).
-    emscripten_set_main_loop_arg(&RunFrame, session.release(), 0, false);
+    // The browser's frame loop owns the session from here on (RunFrame ends it); the first
+    // frame is drawn at once rather than at the next animation frame.
+    BrowserSession* owned = session.release();
+    emscripten_set_main_loop_arg(&RunFrame, owned, 0, false);
+    RunFrame(owned);
     return true;
 }
 

@@ -95,18 +95,20 @@ globalThis.bpCanvas = (() => {
     ctx = contexts[layer];
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
-    if (layer === 0) {
-      ctx.fillStyle = 'rgb(' + Math.round(r * 0.55) + ',' + Math.round(g * 0.55) + ',' +
-          Math.round(b * 0.55) + ')';
-      ctx.fillRect(cx, cy, cw, ch);
-    } else {
-      ctx.clearRect(cx, cy, cw, ch);
-    }
+    if (layer === 1) ctx.clearRect(cx, cy, cw, ch);
     ctx.save();
     ctx.beginPath();
     ctx.rect(cx, cy, cw, ch);
     ctx.clip();
     if (layer === 0) {
+      // The bars beside the area, then the area: each pixel filled once.
+      ctx.fillStyle = 'rgb(' + Math.round(r * 0.55) + ',' + Math.round(g * 0.55) + ',' +
+          Math.round(b * 0.55) + ')';
+      const right = x + w, bottom = y + h;
+      if (x > 0) ctx.fillRect(0, 0, x, under.height);
+      if (right < under.width) ctx.fillRect(right, 0, under.width - right, under.height);
+      if (y > 0) ctx.fillRect(x, 0, w, y);
+      if (bottom < under.height) ctx.fillRect(x, bottom, w, under.height - bottom);
       ctx.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
       ctx.fillRect(x, y, w, h);
     }
@@ -203,17 +205,25 @@ globalThis.bpCanvas = (() => {
       record.layers.length <= 8 && record.layers.every((l) => l && l.image instanceof ImageData);
   }
 
+  // The records kept for this version; the page may have begun reading them already
+  // (index.html does, as soon as it starts: bpKeptRead).
+  async function readKept() {
+    const db = await openDatabase();
+    const records = await new Promise((resolve) => {
+      const get = db.transaction('sprites').objectStore('sprites').get(version);
+      get.onsuccess = () => resolve(get.result);
+      get.onerror = () => resolve(null);
+    });
+    db.close();
+    return records;
+  }
+
   // Resolves once the kept sprites are in (or there are none): the game starts after.
   async function loadKept() {
     if (!version || typeof indexedDB === 'undefined') return;
     try {
-      const db = await openDatabase();
-      const records = await new Promise((resolve) => {
-        const get = db.transaction('sprites').objectStore('sprites').get(version);
-        get.onsuccess = () => resolve(get.result);
-        get.onerror = () => resolve(null);
-      });
-      db.close();
+      const early = globalThis.bpKeptRead;
+      const records = early ? await early : await readKept();
       if (!Array.isArray(records)) return;
       kept = new Map(records.filter((r) => r && typeof r.key === 'string' && wellFormed(r))
         .map((r) => [r.key, r]));
@@ -236,6 +246,7 @@ globalThis.bpCanvas = (() => {
       heap[at + 3 + i] = layer.tinted ? 1 : 0;
       images.set(firstId + i, imageOf(layer.image, layer.image.width, layer.image.height));
     });
+    ++keptUsed;
     if (keepingOpen) {
       keeping.set(key, Object.assign({}, record, { ids: record.layers.map((_, i) => firstId + i) }));
     }
@@ -274,6 +285,28 @@ globalThis.bpCanvas = (() => {
     }
   }
 
+  // For tests: what the two canvases show together, as pixels.
+  function snapshot() {
+    const c = document.createElement('canvas');
+    c.width = under.width;
+    c.height = under.height;
+    const g = c.getContext('2d');
+    g.drawImage(under, 0, 0);
+    g.drawImage(top, 0, 0);
+    return g.getImageData(0, 0, c.width, c.height).data;
+  }
+  // How many pixels of two snapshots differ by more than `tolerance` in a channel.
+  function differing(a, b, tolerance) {
+    let n = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      if (Math.abs(a[i] - b[i]) > tolerance || Math.abs(a[i + 1] - b[i + 1]) > tolerance ||
+          Math.abs(a[i + 2] - b[i + 2]) > tolerance) ++n;
+    }
+    return n;
+  }
+  let keptUsed = 0;
+  const keptCount = () => keptUsed;
+
   return { setup, layout, upload, release, begin, end, sprite, measure, text, ready,
-    kept: keptSprite, keep };
+    kept: keptSprite, keep, snapshot, differing, keptCount };
 })();
