@@ -119,6 +119,15 @@ Object& Engine::CreateObject(const std::string& name, Object* parent) {
     return o;
 }
 
+void Engine::SetCanvasSize(Vec2 size) {
+    if (size == canvasSize_) return;
+    const Vec2 was = canvasSize_;
+    canvasSize_ = size;
+    for (const auto& r : roots_) {
+        if (!r->destroyed() && r->size() == was) r->SetSize(size);
+    }
+}
+
 std::vector<Object*> Engine::roots() const {
     std::vector<Object*> out;
     for (const auto& r : roots_) out.push_back(r.get());

@@ -65,6 +65,10 @@ class Engine {
 
     // Scene.
     Object& CreateObject(const std::string& name, Object* parent = nullptr);
+    // The canvas's size in its units (1080 x 1920 unless a backend's output is taller, see
+    // art::CanvasMapping). A change resizes the root objects of the canvas's size with it.
+    Vec2 canvasSize() const { return canvasSize_; }
+    void SetCanvasSize(Vec2 size);
     std::vector<Object*> roots() const;
     // An active object by name: the first in the tree's order, found through an index of
     // names rather than a walk of the tree.
@@ -228,6 +232,7 @@ class Engine {
     };
     mutable std::unordered_map<std::type_index, FoundKind> foundKinds_;
     std::uint64_t sceneGeneration_ = 1;
+    Vec2 canvasSize_{1080, 1920};
     std::vector<Ref<Behaviour>> pendingStarts_;  // queued since the last run
     std::vector<Ref<Behaviour>> waitingStarts_;  // queued, but inactive when last tried
     bool startsMayWake_ = false;                 // something was activated since then

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { Game, kPageDir, kRoot, newContext, startBrowser } from './page.mjs';
+import { Game, kPageDir, kRoot, newContext, startBrowser, startRound, trayPieces } from './page.mjs';
 
 // The share of a frame's pixels allowed to differ: two layers laid together round a few
 // semi-transparent edge pixels by more than the tolerance.
@@ -76,6 +76,65 @@ describe('the page\'s frames in Chromium', { timeout: 300000 }, () => {
     assert.ok((await first.page.screenshot()).equals(painted), 'the same start screen');
     assert.deepEqual([...game.errors, ...first.errors], []);
     await fresh.close();
+    await context.close();
+  });
+});
+
+describe('the page on a tall phone in Chromium', { timeout: 300000 }, () => {
+  let session;
+  before(async () => { session = await startBrowser(); });
+  after(async () => { await session?.close(); });
+
+  test('the layout fills a 20:9 screen, every button takes a 48-pixel finger, the head is whole', async () => {
+    const context = await session.browser.newContext({ viewport: { width: 412, height: 915 },
+      deviceScaleFactor: 2.625, hasTouch: true, isMobile: true });
+    const game = new Game(await context.newPage());
+    await game.open(session.url + '?seed=7');
+    const { mapping } = await game.state();
+    assert.ok(Math.abs(mapping.x) < 0.5 && Math.abs(mapping.y) < 0.5, 'no bars');
+    assert.ok(Math.abs(mapping.height - 1080 * 915 / 412) < 1, `a canvas ${mapping.height} high`);
+    const small = async (where) => {
+      const { pressables } = await game.state();
+      assert.ok(pressables.length > 0, `buttons on ${where}`);
+      return pressables.filter((p) => p.w < 48 || p.h < 48).map((p) => `${p.name} ${p.w.toFixed(0)}x${p.h.toFixed(0)}`);
+    };
+    assert.deepEqual(await small('the start screen'), []);
+    await startRound(game, (item) => game.tap(item));
+    assert.deepEqual(await small('the round'), []);
+    // The round's parts reach the screen's edges: the top bar at the top, the tray at the bottom.
+    const [gear] = await game.items('SettingsButton');
+    const [, gearY] = await game.toPage(gear.x, gear.y);
+    assert.ok(gearY < 60, `the settings button ${gearY.toFixed(0)} px from the top`);
+    const pieces = await trayPieces(game);
+    const [, trayY] = await game.toPage(pieces[0].x, pieces[0].y);
+    assert.ok(trayY > 915 - 200, `the tray ${(915 - trayY).toFixed(0)} px from the bottom`);
+    await game.tap(gear);
+    await game.waitFor(async () => (await game.items('Home')).some((i) => i.a > 0.9) ||
+      (await game.state()).pressables.length > 6, 'the settings panel');
+    assert.deepEqual(await small('the settings panel'), []);
+
+    // The page's head and its manifest, as a phone installs it.
+    const head = await game.page.evaluate(async () => {
+      const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+      return {
+        description: document.querySelector('meta[name=description]')?.content || '',
+        appleIcon: document.querySelector('link[rel=apple-touch-icon]')?.href || '',
+        manifest,
+      };
+    });
+    assert.ok(head.description.length > 20);
+    assert.match(head.appleIcon, /apple-touch-icon\.png$/);
+    assert.equal(head.manifest.id, './');
+    const maskable = head.manifest.icons.filter((i) => i.purpose === 'maskable');
+    const plain = head.manifest.icons.filter((i) => i.purpose === 'any');
+    assert.equal(maskable.length, 1);
+    assert.ok(plain.length >= 1 && plain.every((i) => i.src !== maskable[0].src), 'a separate maskable icon');
+    for (const icon of [...head.manifest.icons, { src: 'apple-touch-icon.png' }]) {
+      const type = await game.page.evaluate(async (src) =>
+        (await fetch(src)).headers.get('content-type'), icon.src);
+      assert.equal(type, 'image/png', icon.src);
+    }
+    assert.deepEqual(game.errors, []);
     await context.close();
   });
 });

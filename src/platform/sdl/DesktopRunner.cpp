@@ -231,6 +231,7 @@ void WindowSession::UpdateLayout() {
     std::copy(now, now + 4, layout_);
     drawing_->SetOutputSize(now[2], now[3]);
     input_.SetLayout(now[0], now[1], drawing_->mapping());
+    engine_.SetCanvasSize(drawing_->mapping().canvasSize());  // a tall window shows more
 }
 
 // Sleeps in the event wait until the frame is due, handling events as they come. A frame

@@ -315,7 +315,7 @@ void SdlRenderer::DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area
 
 void SdlRenderer::DrawBackground(const eng::Color& clear, bool whole) {
     FillLetterboxed(renderer_, mapping_, clear, whole);
-    DrawSprite(art::BackdropItem());
+    DrawSprite(art::BackdropItem(mapping_.canvasHeight()));
 }
 
 SdlRenderer::Placement SdlRenderer::Place(const eng::DrawItem& item) const {

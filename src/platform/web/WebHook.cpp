@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
+#include "platform/Widgets.h"
 #include "platform/web/WebRenderer.h"
 
 namespace web {
@@ -128,6 +130,20 @@ std::string WebHook::State(std::size_t since) const {
     }
     const art::CanvasMapping& m = renderer_.mapping();
     float cssPerPixel = cssWidth_ / static_cast<float>(m.outputWidth());
+    // Every button on show, with the size in CSS pixels of what takes its presses.
+    json pressables = json::array();
+    const float cssPerUnit = m.pixelsPerUnit() * cssPerPixel;
+    for (const eng::Button* button : engine_.FindAll<eng::Button>()) {
+        const eng::Object& o = button->gameObject();
+        eng::Vec2 size = o.size() * o.lossyScale().xy();
+        if (const eng::Object* pad = o.FindChild("TouchPad"); pad && pad->activeInHierarchy()) {
+            const eng::Vec2 padSize = pad->size() * pad->lossyScale().xy();
+            size = {std::max(size.x, padSize.x), std::max(size.y, padSize.y)};
+        }
+        pressables.push_back({{"name", o.name()},
+                              {"w", std::fabs(size.x) * cssPerUnit},
+                              {"h", std::fabs(size.y) * cssPerUnit}});
+    }
     json state = {{"frames", frames_},
                   {"logSize", entries.size()},
                   {"log", log},
@@ -136,13 +152,14 @@ std::string WebHook::State(std::size_t since) const {
                   {"frameTimes", frameTimes_},
                   {"frameGaps", frameGaps_},
                   {"framesDrawn", renderer_.framesDrawn()},
+                  {"pressables", pressables},
                   {"resting", resting_},
                   {"audio", AudioState()},
                   {"mapping",
                    {{"x", m.areaOrigin().x * cssPerPixel},
                     {"y", m.areaOrigin().y * cssPerPixel},
                     {"scale", m.pixelsPerUnit() * cssPerPixel},
-                    {"height", art::CanvasMapping::kCanvasHeight}}}};
+                    {"height", m.canvasHeight()}}}};
     return state.dump();
 }
 

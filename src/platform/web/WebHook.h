@@ -14,7 +14,8 @@ class WebRenderer;
 // What the page shows a test or a benchmark about the running game, without reading
 // pixels: window.bpHook.state(since) answers the log lines from `since` on, the named items
 // of the last drawn frame (in canvas units), the stored preferences, the frame times and
-// the state of the sound, how many frames were drawn, and whether the page rests;
+// the state of the sound, how many frames were drawn, whether the page rests, and each button
+// shown with the size in CSS pixels of what takes its presses;
 // window.bpHook.toPage(x, y) maps a canvas point to CSS pixels of the page;
 // window.bpHook.setCaching(on) draws every frame whole while off (what the kept frames must
 // look like); window.bpHook.keptDifference(tolerance) counts the pixels of the frame as kept

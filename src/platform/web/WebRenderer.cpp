@@ -208,7 +208,7 @@ void WebRenderer::KeepCached(const eng::DrawList& list) {
 // The items of `which` part, only those touching `only` when given; the backdrop first on the
 // lower canvas.
 void WebRenderer::DrawItems(const eng::DrawList& list, Part which, const eng::PixelRect* only) {
-    if (which != Part::Top) DrawSprite(art::BackdropItem());
+    if (which != Part::Top) DrawSprite(art::BackdropItem(mapping_.canvasHeight()));
     for (size_t i = 0; i < list.items.size(); ++i) {
         const eng::DrawItem& item = list.items[i];
         if (item.color.a <= 0.002f) continue;

@@ -158,6 +158,7 @@ class BrowserSession {
         std::copy(css, css + 2, css_);
         renderer_.SetOutputSize(pixels[0], pixels[1]);
         input_.SetLayout(css[0], css[1], renderer_.mapping());
+        engine_->SetCanvasSize(renderer_.mapping().canvasSize());  // a tall phone shows more
         hook_.SetLayout(css[0], css[1]);
     }
 
