@@ -381,6 +381,9 @@ bool SdlRenderer::DrawStretched(const SpriteCache::Entry& entry, size_t layer, c
     if (!sized) return false;
     SDL_SetTextureColorMod(sized, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(sized, colour.a);
+    // An opaque picture at full alpha covers what is under it: a plain copy, not a blend.
+    const bool covers = entry.layers[layer].opaque && colour.a == 255;
+    SDL_SetTextureBlendMode(sized, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(renderer_, sized, nullptr, &pixels);
     return true;
 }

@@ -20,6 +20,7 @@ const SpriteCache::Entry& SpriteCache::Get(const std::string& name, float width,
     if (it == entries_.end()) {
         it = entries_.emplace(key, Make(name, w, h)).first;
         it->second.key = key;
+        it->second.made = frame_;
     }
     it->second.lastUsed = frame_;
     return it->second;
@@ -33,7 +34,7 @@ SDL_Texture* SpriteCache::Stretched(const Entry& entry, size_t layer, int width,
     StretchedCopy& copy = stretched_[key];
     const bool askedBefore = copy.lastUsed != 0;
     copy.lastUsed = frame_;
-    if (copy.texture || (!askedBefore && !now)) return copy.texture.get();
+    if (copy.texture || (!askedBefore && !now && entry.made != frame_)) return copy.texture.get();
     copy.texture = Stretch(entry.layers[layer], width, height);
     if (!copy.texture) return nullptr;
     copy.bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
@@ -87,7 +88,10 @@ SpriteCache::Entry SpriteCache::Make(const std::string& name, int width, int hei
         layer.tinted = painted.tinted;
         layer.pixelWidth = painted.pixels.width();
         layer.pixelHeight = painted.pixels.height();
-        if (!MakeTexture(layer, painted.pixels.ToBytes(), name)) continue;
+        const std::vector<std::uint8_t> bytes = painted.pixels.ToBytes();
+        layer.opaque = true;
+        for (size_t i = 3; i < bytes.size() && layer.opaque; i += 4) layer.opaque = bytes[i] == 255;
+        if (!MakeTexture(layer, bytes, name)) continue;
         entry.layers.push_back(std::move(layer));
     }
     return entry;

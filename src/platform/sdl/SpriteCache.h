@@ -23,6 +23,7 @@ class SpriteCache {
   public:
     struct Layer {
         bool tinted = true;
+        bool opaque = false;  // every pixel: then drawn at full alpha it needs no blending
         int pixelWidth = 0, pixelHeight = 0;
         TexturePtr texture;
     };
@@ -33,6 +34,7 @@ class SpriteCache {
         int margin = 0;  // texture pixels around it on every side
         std::vector<Layer> layers;
         std::uint64_t lastUsed = 0;
+        std::uint64_t made = 0;  // the frame it was painted in
     };
 
     static constexpr std::uint64_t kKeepFrames = 240;
@@ -43,8 +45,9 @@ class SpriteCache {
 
     const Entry& Get(const std::string& name, float width, float height);
     SDL_Texture* Texture(const Entry& entry, size_t layer) const;  // null if it cannot be made
-    // Layer `layer` of `entry` at exactly width x height pixels; null until worth making
-    // (`now`: made at once).
+    // Layer `layer` of `entry` at exactly width x height pixels; null until worth making: the
+    // second time a size is asked for, or at once when `now` or when the sprite was painted
+    // this frame (a sprite's first showing is mostly where it stays).
     SDL_Texture* Stretched(const Entry& entry, size_t layer, int width, int height,
                            bool now = false);
     void EndFrame();  // drops what was not drawn for kKeepFrames frames
