@@ -36,26 +36,28 @@ std::uint8_t Byte(float v) {
 
 // A clear pixel takes its painted neighbours' colour, so filtering at a scaled edge blends
 // towards the shape's colour rather than towards black: the 3x3 sum of premultiplied
-// neighbours, divided by its alpha. The sums are separable (rows first), which matters: a
-// sprite is mostly clear.
+// neighbours, divided by its alpha. The sums are separable (rows first, three rows kept at a
+// time), which matters: a sprite is mostly clear.
 std::vector<std::uint8_t> PixelCanvas::ToBytes() const {
     const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
     std::vector<std::uint8_t> out(pixels_.size() * 4);
-    std::vector<Rgba> across(pixels_.size());  // each pixel with its left and right neighbours
-    for (size_t y = 0; y < h; ++y) {
+    auto add = [](Rgba a, const Rgba& b) {
+        return Rgba{a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+    };
+    // Row y's pixels, each with its left and right neighbours.
+    auto across = [&](size_t y, std::vector<Rgba>& into) {
         const Rgba* row = &pixels_[y * w];
         for (size_t x = 0; x < w; ++x) {
             Rgba s = row[x];
-            if (x > 0)
-                s = {s.r + row[x - 1].r, s.g + row[x - 1].g, s.b + row[x - 1].b,
-                     s.a + row[x - 1].a};
-            if (x + 1 < w)
-                s = {s.r + row[x + 1].r, s.g + row[x + 1].g, s.b + row[x + 1].b,
-                     s.a + row[x + 1].a};
-            across[y * w + x] = s;
+            if (x > 0) s = add(s, row[x - 1]);
+            if (x + 1 < w) s = add(s, row[x + 1]);
+            into[x] = s;
         }
-    }
+    };
+    std::vector<Rgba> above(w), here(w), below(w);
+    across(0, here);
     for (size_t y = 0; y < h; ++y) {
+        if (y + 1 < h) across(y + 1, below);
         for (size_t x = 0; x < w; ++x) {
             const size_t i = y * w + x;
             const Rgba& p = pixels_[i];
@@ -67,13 +69,9 @@ std::vector<std::uint8_t> PixelCanvas::ToBytes() const {
                 o[3] = Byte(p.a);
                 continue;
             }
-            Rgba sum = across[i];
-            if (y > 0)
-                sum = {sum.r + across[i - w].r, sum.g + across[i - w].g, sum.b + across[i - w].b,
-                       sum.a + across[i - w].a};
-            if (y + 1 < h)
-                sum = {sum.r + across[i + w].r, sum.g + across[i + w].g, sum.b + across[i + w].b,
-                       sum.a + across[i + w].a};
+            Rgba sum = here[x];
+            if (y > 0) sum = add(sum, above[x]);
+            if (y + 1 < h) sum = add(sum, below[x]);
             if (sum.a <= 0) {
                 o[0] = o[1] = o[2] = o[3] = 0;
                 continue;
@@ -83,6 +81,8 @@ std::vector<std::uint8_t> PixelCanvas::ToBytes() const {
             o[2] = Byte(sum.b / sum.a);
             o[3] = 0;
         }
+        std::swap(above, here);
+        std::swap(here, below);
     }
     return out;
 }

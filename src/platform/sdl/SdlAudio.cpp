@@ -32,10 +32,9 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(eng::Completions* completions) {
     want.userdata = audio.get();
     SDL_AudioSpec have{};
     audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio->device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
-    }
+    // Without a device the subsystem stays up until SDL quits: quitting it now waits for
+    // SDL's device-watching thread (up to 100 ms with ALSA), before the first frame.
+    if (audio->device_ == 0) return nullptr;
     SDL_PauseAudioDevice(audio->device_, 0);
     return audio;
 }
