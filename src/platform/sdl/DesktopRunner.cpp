@@ -1,7 +1,5 @@
 #include "platform/sdl/DesktopRunner.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -304,11 +302,6 @@ int RunDesktop(eng::Engine& engine, const DesktopSettings& settings,
         return 2;
     }
     if (settings.headless) return RunHeadless(engine, settings, buildScene);
-#ifdef __GLIBC__
-    // The window's large pictures come and go (sprites painted, copies made and dropped): each
-    // gets pages of its own, given back when freed, rather than a heap that only grows.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
     WindowSession session(engine, settings);
     if (!session.Open()) return 1;
     BuildAll(engine, settings, buildScene);

@@ -38,7 +38,7 @@ class SpriteCache {
     };
 
     static constexpr std::uint64_t kKeepFrames = 240;
-    static constexpr size_t kStretchedBudget = 4u << 20;  // bytes of stretched copies
+    static constexpr size_t kStretchedBudget = 12u << 20;  // bytes of stretched copies
 
     SpriteCache(SDL_Renderer* renderer, bool keepsPixels)
         : renderer_(renderer), keepsPixels_(keepsPixels) {}
