@@ -237,10 +237,50 @@ TEST(PrefsReading, ASnapshotNeverHoldsHalfAFramesChanges) {
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(eng::Prefs::Parse(writes.back()),
               (Values{{"Score", 5}, {"BoardState", std::string("after 5")}}));
-    EXPECT_TRUE(engine.prefs().unsaved());
-    ASSERT_TRUE(engine.prefs().Save());
+    // The frame's own changes follow as it ends, whole, without waiting for the write delay
+    // (the next frame takes the writer's outcome).
+    engine.StepFrames(1);
+    ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(eng::Prefs::Parse(writes.back()),
               (Values{{"Score", 15}, {"BoardState", std::string("after 15")}}));
+    EXPECT_FALSE(engine.prefs().unsaved());
+}
+
+// A move's keys, set in one frame with a Flush beside them, are written once, together, as
+// the frame ends: one write (one pair of syncs) for the move.
+class Moves : public eng::Behaviour {
+  public:
+    int move = 0;
+
+  protected:
+    void Update() override {
+        if (move == 0) return;
+        eng::Prefs& prefs = engine().prefs();
+        prefs.SetInt("Score", move * 10);
+        prefs.Flush();
+        prefs.SetString("BoardState", "board " + std::to_string(move));
+        prefs.SetString("RoundState", "round " + std::to_string(move));
+        move = 0;
+    }
+};
+
+TEST(PrefsReading, AFlushInTheMiddleOfAFrameWritesTheWholeFrameAsItEnds) {
+    std::vector<std::string> writes;
+    eng::Engine engine;
+    engine.log().SetEcho(false);
+    ASSERT_TRUE(engine.prefs().Open(std::make_unique<RecordingStorage>(writes)));
+    auto& mover = engine.CreateObject("Mover").AddBehaviour<Moves>();
+    for (int move = 1; move <= 3; ++move) {
+        mover.move = move;
+        engine.StepFrames(2);  // the move's frame, and the one that takes the writer's outcome
+        ASSERT_EQ(writes.size(), static_cast<size_t>(move)) << "one write a move";
+        EXPECT_EQ(eng::Prefs::Parse(writes.back()),
+                  (Values{{"Score", move * 10},
+                          {"BoardState", "board " + std::to_string(move)},
+                          {"RoundState", "round " + std::to_string(move)}}));
+    }
+    engine.StepFrames(120);
+    EXPECT_EQ(writes.size(), 3u) << "nothing more to write";
 }
 
 // Stepped faster than real time, the store writes as often as the wall clock allows, not as

@@ -267,7 +267,15 @@ void Prefs::Tick(Clock::time_point now, Clock::time_point wall) {
     lastTick_ = now;
     ticked_ = true;
     if (!completions_) TakeOutcomes(now);
-    if (postedChange_ == change_) return;
+    if (postedChange_ == change_) {
+        flushAtFrameEnd_ = false;
+        return;
+    }
+    if (flushAtFrameEnd_) {  // asked for during the frame: the whole frame goes now
+        flushAtFrameEnd_ = false;
+        PostSnapshot();
+        return;
+    }
     if (!changedSince_) changedSince_ = now;  // the clock is the caller's (the engine's)
     if (now - *changedSince_ < kWriteDelay || now < retryAt_ || WriteInFlight()) return;
     if (lastPostWall_ && wall >= *lastPostWall_ && wall - *lastPostWall_ < kWriteDelay) return;
@@ -276,7 +284,11 @@ void Prefs::Tick(Clock::time_point now, Clock::time_point wall) {
 }
 
 void Prefs::Flush() {
-    if (postedChange_ != (inFrame_ ? frameStartChange_ : change_)) PostSnapshot();
+    if (inFrame_) {
+        flushAtFrameEnd_ = true;  // one write, of the whole frame, as it ends
+        return;
+    }
+    if (postedChange_ != change_) PostSnapshot();
 }
 
 void Prefs::PostSnapshot() {
@@ -316,6 +328,7 @@ void Prefs::PostSnapshot() {
 bool Prefs::Save() {
     // In the middle of a frame, what stood when it began; the frame's own changes follow it.
     const std::uint64_t target = inFrame_ ? frameStartChange_ : change_;
+    if (inFrame_) flushAtFrameEnd_ = true;  // the frame's own changes follow as it ends
     if (savedChange_ < target) PostSnapshot();
     if (!storage_) return true;
     {

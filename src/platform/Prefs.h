@@ -30,8 +30,10 @@ class DurableStorage;
 //
 // Whole frames: every snapshot written holds the values as they stood at the end of a frame (at
 // Tick, which the engine calls as each frame ends, or between frames). The changes one frame
-// makes to several keys (a move's score, board and tray) are written together or not at all,
-// even when Save or Flush is called in the middle of that frame.
+// makes to several keys (a move's score, board and tray) are written together or not at all.
+// Flush in the middle of a frame hands the whole frame over as it ends, without the write
+// delay; Save there writes the store as the frame found it at once, and the frame's own
+// changes follow as it ends.
 //
 // Pacing: a change is written once it has settled for kWriteDelay on the caller's clock (the
 // engine's time), and writes come at most once per kWriteDelay of wall time, so a run stepped
@@ -150,6 +152,7 @@ class Prefs {
     std::map<std::string, Entry> values_;
     // While a frame runs: the entries it changed as they were when it began (none: absent).
     bool inFrame_ = false;
+    bool flushAtFrameEnd_ = false;  // Flush or Save asked for during the frame
     std::uint64_t frameStartChange_ = 0;
     std::map<std::string, std::optional<Entry>> frameStart_;
     std::optional<Clock::time_point> lastPostWall_;  // when a snapshot was last handed over
