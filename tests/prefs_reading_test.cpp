@@ -234,8 +234,8 @@ TEST(PrefsReading, ASnapshotNeverHoldsHalfAFramesChanges) {
     ASSERT_TRUE(writes.empty());
     saver.save = true;
     engine.StepFrames(1);
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(eng::Prefs::Parse(writes.back()),
+    ASSERT_GE(writes.size(), 1u);  // the Save's write, done before the Save returned
+    EXPECT_EQ(eng::Prefs::Parse(writes.front()),
               (Values{{"Score", 5}, {"BoardState", std::string("after 5")}}));
     // The frame's own changes follow as it ends, whole, without waiting for the write delay
     // (the next frame takes the writer's outcome).
