@@ -200,13 +200,13 @@ struct Journal {
 class Counted : public eng::Behaviour {
   public:
     explicit Counted(Journal& journal) : journal_(journal) {}
-    eng::Object* activate = nullptr;  // set active in the next Update
+    eng::Ref<eng::Object> activate;  // set active in the next Update
 
   protected:
     void Update() override {
         journal_.updated.push_back(this);
-        if (activate) activate->SetActive(true);
-        activate = nullptr;
+        if (eng::Object* o = activate.get()) o->SetActive(true);
+        activate.reset();
     }
 
   private:
@@ -283,7 +283,7 @@ TEST(Lookups, AgreeWithAWalkOfTheWholeSceneUnderEveryChange) {
         for (const auto& ref : counted) {
             if (Counted* c = ref.get(); c && c->isActiveAndEnabled()) {
                 due.push_back(c);
-                activatesMidPass = activatesMidPass || c->activate;
+                activatesMidPass = activatesMidPass || c->activate.get();
             }
         }
         journal.updated.clear();
@@ -326,7 +326,7 @@ TEST(Lookups, AnUpdateActivatedMidPassRunsThisFrameOnlyIfItComesLater) {
         eng::Object& sleeper = later ? lateObject : earlyObject;
         sleeper.SetActive(false);
         engine.Step(1 / 60.0f);  // and off the list
-        activator.activate = &sleeper;
+        activator.activate = eng::Ref<eng::Object>(sleeper);
         journal.updated.clear();
         engine.Step(1 / 60.0f);
         const std::vector<const eng::Behaviour*> thisFrame =

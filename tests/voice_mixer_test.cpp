@@ -102,7 +102,7 @@ TEST(SdlAudio, TheDevicePlaysTheClipThroughTheMixer) {
     const std::string file = (dir.path() / "out.raw").string();
     Setting driver("SDL_AUDIODRIVER", "disk");
     Setting output("SDL_DISKAUDIOFILE", file);
-    Setting delay("SDL_DISKAUDIODELAY", "0");
+    Setting delay("SDL_DISKAUDIODELAY", "5");  // ms a buffer: the file grows at about 4x real time
     auto audio = sdl::SdlAudio::Open();
     ASSERT_TRUE(audio) << SDL_GetError();
     eng::AudioClip clip;
@@ -111,13 +111,14 @@ TEST(SdlAudio, TheDevicePlaysTheClipThroughTheMixer) {
     const eng::VoiceId voice = audio->CreateVoice();
     audio->Play(voice, clip, 0.5f, 1, false);
     // Wait for the device to have written the clip and some silence after it.
+    constexpr size_t kSamples = 8192;
     std::vector<float> written;
-    for (int tries = 0; tries < 2000 && written.size() < 8192; ++tries) {
+    for (int tries = 0; tries < 2000 && written.size() < kSamples; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::ifstream in(file, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-        written.assign(reinterpret_cast<const float*>(bytes.data()),
-                       reinterpret_cast<const float*>(bytes.data()) + bytes.size() / sizeof(float));
+        written.assign(kSamples, 0.0f);
+        in.read(reinterpret_cast<char*>(written.data()), kSamples * sizeof(float));
+        written.resize(static_cast<size_t>(in.gcount()) / sizeof(float));
     }
     ASSERT_GE(written.size(), 8192u) << "the device wrote too little";
     EXPECT_FALSE(audio->IsPlaying(voice));
