@@ -227,11 +227,29 @@ globalThis.bpCanvas = (() => {
       if (!Array.isArray(records)) return;
       kept = new Map(records.filter((r) => r && typeof r.key === 'string' && wellFormed(r))
         .map((r) => [r.key, r]));
+      // Made into images now, while the game's code is still compiling, not in its first frame.
+      kept.forEach((r) => r.layers.forEach((l) => {
+        l.canvas = imageOf(l.image, l.image.width, l.image.height);
+      }));
     } catch (e) {
       kept = new Map();
     }
   }
-  const ready = loadKept();
+  // The game's font measured and drawn once ahead of the first frame (the first use of a face
+  // sets it up, some milliseconds), while the game's code is still compiling.
+  async function warmFont() {
+    await Promise.all([document.fonts.load('20px "' + kFont + '"'),
+      document.fonts.load('bold 20px "' + kFont + '"')]);
+    const c = document.createElement('canvas');
+    c.width = c.height = 64;
+    const g = c.getContext('2d');
+    for (const bold of [false, true]) {
+      g.font = fontOf(48, bold);
+      g.measureText('BLOCK PUZZLE 0123456789');
+      g.fillText('BLOCK PUZZLE 0123456789', 0, 32);
+    }
+  }
+  const ready = Promise.all([loadKept(), warmFont().catch(() => {})]);
 
   // The kept sprite `key`, its layers made images `firstId`, `firstId + 1`, ...: writes its
   // width, height, margin and tint flags at heap[at...] and answers the number of layers (0:
@@ -244,7 +262,7 @@ globalThis.bpCanvas = (() => {
     heap[at + 2] = record.margin;
     record.layers.forEach((layer, i) => {
       heap[at + 3 + i] = layer.tinted ? 1 : 0;
-      images.set(firstId + i, imageOf(layer.image, layer.image.width, layer.image.height));
+      images.set(firstId + i, layer.canvas || imageOf(layer.image, layer.image.width, layer.image.height));
     });
     ++keptUsed;
     if (keepingOpen) {
