@@ -5,8 +5,11 @@
 #   CPU and frame rate in autoplay     beside the floor presenting one cached texture at 60 Hz,
 #                                      in pure software and with OpenGL on Mesa's rasteriser
 #   window made to first frame         beside the floor's first frame (medians of RUNS)
-#   peak memory in autoplay            beside the cached-texture floor's
+#   peak memory in autoplay            beside the cached-texture floor's, and after 20 s of it
+#   launch to the second frame         instructions of all threads (callgrind), with a sound
+#                                      device (SDL's dummy driver) and without one
 # CPU is the program's own (user + system) over SECONDS after a warm-up, as a share of a core.
+# Each row says whether the issue's goal is met.
 # Usage: bench/window.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
@@ -64,10 +67,11 @@ click_play() {
     sleep 1
 }
 
-row() {  # FIGURE VALUE UNIT FLOOR_VALUE FLOOR_NAME
-    awk -v f="$1" -v v="$2" -v u="$3" -v fl="$4" -v n="$5" 'BEGIN {
-        printf "%-46s %8s %-4s floor %8s %-4s %7s  %s\n", f, v, u, fl, u,
-               (fl > 0 ? sprintf("%.2fx", v / fl) : "-"), n }'
+row() {  # FIGURE VALUE UNIT FLOOR_VALUE FLOOR_NAME [GOAL_RATIO]
+    awk -v f="$1" -v v="$2" -v u="$3" -v fl="$4" -v n="$5" -v g="${6:-}" 'BEGIN {
+        verdict = g == "" ? "" : sprintf("  goal %sx %s", g, (fl > 0 && v <= g * fl) ? "met" : "MISSED")
+        printf "%-46s %8s %-4s floor %8s %-4s %7s  %s%s\n", f, v, u, fl, u,
+               (fl > 0 ? sprintf("%.2fx", v / fl) : "-"), n, verdict }'
 }
 
 game_args=(--data-dir "$work/data" --log "$work/game.log")
@@ -80,6 +84,8 @@ run idle_round click_play -- "${software[@]}" "$game" "${game_args[@]}"
 rm -rf "$work/data"
 run autoplay -- "${software[@]}" "$game" --autoplay "${game_args[@]}"
 cp "$work/game.log" "$work/autoplay.log"
+rm -rf "$work/data"
+seconds=$((20 - warmup)) run autoplay20 -- "${software[@]}" "$game" --autoplay "${game_args[@]}"
 run floor_cached_gl -- "${opengl[@]}" "$floor" cached
 rm -rf "$work/data"
 run autoplay_gl -- "${opengl[@]}" "$game" --autoplay "${game_args[@]}"
@@ -114,7 +120,7 @@ echo
 c() { cat "$work/$1.cpu"; }
 row "CPU, start screen (software)" "$(c start_screen)" % "$(c floor_wait)" "waiting floor"
 row "CPU, idle round (software)" "$(c idle_round)" % "$(c floor_wait)" "waiting floor"
-row "CPU, autoplay (software)" "$(c autoplay)" % "$(c floor_cached)" "cached-texture floor"
+row "CPU, autoplay (software)" "$(c autoplay)" % "$(c floor_cached)" "cached-texture floor" 2
 read -r stepped drawn < <(fps "$work/autoplay.log")
 echo "    autoplay frames a second (software): $stepped stepped, $drawn drawn"
 row "CPU, autoplay (OpenGL, software rasteriser)" "$(c autoplay_gl)" % "$(c floor_cached_gl)" \
@@ -126,6 +132,27 @@ floor_first=$(first_floor)
 row "window made to first frame (software)" "$(first_game "First frame shown")" ms \
     "$floor_first" "waiting floor"
 row "window made to the scene's first frame" "$(first_game "The scene shown")" ms \
-    "$floor_first" "waiting floor"
+    "$floor_first" "waiting floor" 2
 row "peak memory, autoplay (software)" "$(cat "$work/autoplay.kb")" KB \
-    "$(cat "$work/floor_cached.kb")" "cached-texture floor"
+    "$(cat "$work/floor_cached.kb")" "cached-texture floor" 2
+awk -v k="$(cat "$work/autoplay20.kb")" 'BEGIN {
+    printf "%-46s %8d KB   goal 30720 KB  %s\n", "peak memory, 20 s of autoplay (software)", k,
+           (k <= 30720 ? "met" : "MISSED") }'
+
+# Instructions from the launch to the second frame, every thread, with and without a sound
+# device (the floor: the waiting window's own, to its exit).
+launch() {  # AUDIO_DRIVER
+    rm -rf "$work/launch"
+    SDL_AUDIODRIVER=$1 "${software[@]}" valgrind --tool=callgrind --callgrind-out-file="$work/cg" \
+        "$game" --frames 2 --data-dir "$work/launch" >/dev/null 2>&1 || true
+    awk '/^(summary|totals):/ { print $2; exit }' "$work/cg"
+}
+if command -v valgrind >/dev/null; then
+    for audio in dummy none; do
+        n=$(launch $audio)
+        what=$([ $audio = dummy ] && echo "with a sound device" || echo "without a sound device")
+        awk -v n="$n" -v w="$what" 'BEGIN {
+            printf "%-46s %8.0f M    goal 150 M  %s\n", "launch to the second frame, " w, n / 1e6,
+                   (n <= 150e6 ? "met" : "MISSED") }'
+    done
+fi

@@ -66,7 +66,7 @@ target_link_options(web_tests PRIVATE ${BP_PRE_JS} -sSINGLE_FILE=1 -sENVIRONMENT
 # The page around the program (build/web/): the shell, the font with its licence, the
 # manifest with the icons the desktop build painted (BP_WEB_ICONS), and the service worker,
 # whose file list and version (a hash of the files) are written in last.
-set(BP_WEB_ICONS "" CACHE PATH "Folder with icon-192.png and icon-512.png")
+set(BP_WEB_ICONS "" CACHE PATH "Folder with the icons tools/paint_web_icons paints")
 set(BP_PAGE_SOURCE ${CMAKE_SOURCE_DIR}/src/platform/web/page)
 find_file(BP_FONT_REGULAR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -90,25 +90,27 @@ add_custom_command(OUTPUT ${BP_WEB_DIR}/DejaVu-LICENSE.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${BP_FONT_LICENSE} ${BP_WEB_DIR}/DejaVu-LICENSE.txt
     DEPENDS ${BP_FONT_LICENSE})
 list(APPEND BP_PAGE_FILES ${BP_WEB_DIR}/DejaVu-LICENSE.txt)
-foreach(file index.html manifest.webmanifest)
+foreach(file manifest.webmanifest)
     add_custom_command(OUTPUT ${BP_WEB_DIR}/${file}
         COMMAND ${CMAKE_COMMAND} -E copy ${BP_PAGE_SOURCE}/${file} ${BP_WEB_DIR}/${file}
         DEPENDS ${BP_PAGE_SOURCE}/${file})
     list(APPEND BP_PAGE_FILES ${BP_WEB_DIR}/${file})
 endforeach()
-foreach(size 192 512)
-    add_custom_command(OUTPUT ${BP_WEB_DIR}/icon-${size}.png
-        COMMAND ${CMAKE_COMMAND} -E copy ${BP_WEB_ICONS}/icon-${size}.png ${BP_WEB_DIR}/icon-${size}.png
-        DEPENDS ${BP_WEB_ICONS}/icon-${size}.png)
-    list(APPEND BP_PAGE_FILES ${BP_WEB_DIR}/icon-${size}.png)
+foreach(icon icon-192.png icon-512.png icon-maskable-512.png apple-touch-icon.png)
+    add_custom_command(OUTPUT ${BP_WEB_DIR}/${icon}
+        COMMAND ${CMAKE_COMMAND} -E copy ${BP_WEB_ICONS}/${icon} ${BP_WEB_DIR}/${icon}
+        DEPENDS ${BP_WEB_ICONS}/${icon})
+    list(APPEND BP_PAGE_FILES ${BP_WEB_DIR}/${icon})
 endforeach()
-add_custom_command(OUTPUT ${BP_WEB_DIR}/sw.js
-    COMMAND ${CMAKE_COMMAND} -DDIR=${BP_WEB_DIR} -DTEMPLATE=${BP_PAGE_SOURCE}/sw.js
+# Last, the page and its service worker from their templates: the version (a hash of every
+# other file and of the templates) goes into both, and the worker's list names every file.
+add_custom_command(OUTPUT ${BP_WEB_DIR}/sw.js ${BP_WEB_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -DDIR=${BP_WEB_DIR} -DSOURCE=${BP_PAGE_SOURCE}
             -P ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorker.cmake
-    DEPENDS ${BP_PAGE_FILES} blockpuzzle-web ${BP_PAGE_SOURCE}/sw.js
+    DEPENDS ${BP_PAGE_FILES} blockpuzzle-web ${BP_PAGE_SOURCE}/sw.js ${BP_PAGE_SOURCE}/index.html
             ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorker.cmake
-    COMMENT "Writing the service worker's file list")
-add_custom_target(page ALL DEPENDS ${BP_WEB_DIR}/sw.js)
+    COMMENT "Writing the page's version and the service worker's file list")
+add_custom_target(page ALL DEPENDS ${BP_WEB_DIR}/sw.js ${BP_WEB_DIR}/index.html)
 
 # The stored score's key and IV for the browser test, which decrypts what the page stored
 # with an AES of its own. Kept beside the objects, never in the page.

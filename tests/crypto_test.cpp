@@ -102,4 +102,26 @@ TEST(Crypto, AesRejectsBadKeysAndCipherTexts) {
     EXPECT_THROW(eng::crypto::Aes128CbcDecrypt(Bytes(16, 3), iv, cipher), eng::crypto::CryptoError);
 }
 
+// The kept cipher context carries nothing from one call to the next: keys and IVs alternate,
+// a failed decryption in between, and every answer is what a fresh context gives (the
+// standard vector's first block under its key and IV, whatever came before).
+TEST(Crypto, AesCallsLeaveNothingBehindForTheNext) {
+    const Bytes key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+    const Bytes iv = FromHex("000102030405060708090a0b0c0d0e0f");
+    const Bytes plain = FromHex("6bc1bee22e409f96e93d7e117393172a");
+    const Bytes first = FromHex("7649abac8119b246cee98e9b12e9197d");
+    const Bytes otherKey(16, 5), otherIv(16, 6);
+    for (int round = 0; round < 3; ++round) {
+        const Bytes cipher = eng::crypto::Aes128CbcEncrypt(key, iv, plain);
+        EXPECT_EQ(Bytes(cipher.begin(), cipher.begin() + 16), first) << round;
+        const Bytes other = eng::crypto::Aes128CbcEncrypt(otherKey, otherIv, plain);
+        EXPECT_NE(other, cipher);
+        EXPECT_THROW(eng::crypto::Aes128CbcDecrypt(otherKey, iv, cipher), eng::crypto::CryptoError);
+        EXPECT_EQ(eng::crypto::Aes128CbcDecrypt(key, iv, cipher), plain) << round;
+        EXPECT_EQ(eng::crypto::Aes128CbcDecrypt(otherKey, otherIv, other), plain) << round;
+        EXPECT_EQ(eng::crypto::Aes128CbcEncrypt(key, otherIv, plain),
+                  eng::crypto::Aes128CbcEncrypt(key, otherIv, plain));
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The shortcuts that make a frame cheap give the same answers as the long way: placements
 // found top down match each object's own world corners, the cached active flag matches a
-// walk up the parents, and the draw list's revision rises exactly when what it shows changes.
+// walk up the parents, the draw list's revision rises exactly when what it shows changes, and
+// the name index, the kept FindAll answers and the list of behaviours to update match a walk
+// of the whole scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -188,6 +190,153 @@ TEST_F(DrawRevision, ASetBackToWhatItShowedStillCountsAsNoChange) {
     image.color = {0.5f, 0.5f, 0.5f, 1};
     image.color = {1, 1, 1, 1};
     EXPECT_EQ(Revision(), first);
+}
+
+// What a frame's Update pass reached, in order.
+struct Journal {
+    std::vector<const eng::Behaviour*> updated;
+};
+
+class Counted : public eng::Behaviour {
+  public:
+    explicit Counted(Journal& journal) : journal_(journal) {}
+    eng::Ref<eng::Object> activate;  // set active in the next Update
+
+  protected:
+    void Update() override {
+        journal_.updated.push_back(this);
+        if (eng::Object* o = activate.get()) o->SetActive(true);
+        activate.reset();
+    }
+
+  private:
+    Journal& journal_;
+};
+class Quiet : public eng::Behaviour {};  // no Update of its own
+
+eng::Object* FirstByWalking(eng::Object& o, const std::string& name) {
+    if (!o.activeSelf() || o.destroyed()) return nullptr;
+    if (o.name() == name) return &o;
+    for (eng::Object* c : o.children()) {
+        if (eng::Object* hit = FirstByWalking(*c, name)) return hit;
+    }
+    return nullptr;
+}
+
+// Under random creations, renames, activations, moves and destructions, the name index, the
+// kept answers of FindAll and the list of behaviours to update agree with a walk of the whole
+// scene.
+TEST(Lookups, AgreeWithAWalkOfTheWholeSceneUnderEveryChange) {
+    eng::Engine engine;
+    engine.log().SetEcho(false);
+    engine.SetBuildDrawList(false);
+    Journal journal;
+    std::vector<eng::Ref<eng::Object>> objects;
+    std::vector<eng::Ref<Counted>> counted;  // creation order
+    std::mt19937 random(20261225);
+    const std::vector<std::string> names{"a", "b", "c", "d"};
+    auto pick = [&]() { return objects[random() % objects.size()].get(); };
+    objects.emplace_back(engine.CreateObject("a"));
+    int reached = 0;  // frames with behaviours to find and to update
+    for (int step = 0; step < 1500; ++step) {
+        std::erase_if(objects, [](const eng::Ref<eng::Object>& r) { return !r; });
+        eng::Object* o = pick();
+        switch (random() % 9) {
+            case 0:
+            case 1: {
+                eng::Object& made = engine.CreateObject(names[random() % names.size()], o);
+                objects.emplace_back(made);
+                if (random() % 3) {
+                    counted.emplace_back(made.AddBehaviour<Counted>(journal));
+                } else {
+                    made.AddBehaviour<Quiet>();
+                }
+                break;
+            }
+            case 2:
+                o->set_name(names[random() % names.size()]);
+                break;
+            case 3:
+            case 4:
+                if (o->parent()) o->SetActive(!o->activeSelf());
+                break;
+            case 5:
+                if (eng::Object* to = pick(); to && o->parent()) o->SetParent(to);
+                break;
+            case 6:
+                o->SetSiblingIndex(static_cast<int>(random() % 4));
+                break;
+            case 7:
+                if (auto* c = o->GetBehaviour<Counted>()) c->set_enabled(!c->enabled());
+                break;
+            case 8:
+                if (step % 3 == 0 && o->parent()) engine.DestroyImmediate(*o);
+                break;
+        }
+        if (auto* c = counted.empty() ? nullptr : counted[random() % counted.size()].get()) {
+            if (random() % 8 == 0) c->activate = pick();  // mid-pass, as game code does
+        }
+        // Who the pass must reach, in creation order, before the frame (activations made by
+        // the pass itself reach those after the one that makes them; none is drawn here).
+        std::vector<const eng::Behaviour*> due;
+        bool activatesMidPass = false;
+        for (const auto& ref : counted) {
+            if (Counted* c = ref.get(); c && c->isActiveAndEnabled()) {
+                due.push_back(c);
+                activatesMidPass = activatesMidPass || c->activate.get();
+            }
+        }
+        journal.updated.clear();
+        engine.Step(1 / 60.0f);
+        if (!activatesMidPass) {
+            ASSERT_EQ(journal.updated, due) << "step " << step;
+        }
+        for (const std::string& name : names) {
+            eng::Object* walked = nullptr;
+            for (eng::Object* root : engine.roots()) {
+                if ((walked = FirstByWalking(*root, name))) break;
+            }
+            ASSERT_EQ(engine.Find(name), walked) << name << " after step " << step;
+        }
+        std::vector<Counted*> all;
+        for (const auto& ref : counted) {
+            if (Counted* c = ref.get(); c && c->gameObject().activeInHierarchy()) all.push_back(c);
+        }
+        ASSERT_EQ(engine.FindAll<Counted>(), all) << "after step " << step;
+        reached += !all.empty() && !journal.updated.empty();
+    }
+    EXPECT_GT(reached, 1000) << "the scene stayed too small to say much";
+}
+
+// A behaviour activated by an Update earlier in the same pass is reached in that pass if it
+// comes later in creation order, and on the next frame otherwise, as a walk of every
+// behaviour would have it.
+TEST(Lookups, AnUpdateActivatedMidPassRunsThisFrameOnlyIfItComesLater) {
+    for (const bool later : {true, false}) {
+        SCOPED_TRACE(later ? "later" : "earlier");
+        eng::Engine engine;
+        engine.SetBuildDrawList(false);
+        Journal journal;
+        eng::Object& earlyObject = engine.CreateObject("early");
+        Counted& early = earlyObject.AddBehaviour<Counted>(journal);
+        Counted& activator = engine.CreateObject("activator").AddBehaviour<Counted>(journal);
+        eng::Object& lateObject = engine.CreateObject("late");
+        Counted& late = lateObject.AddBehaviour<Counted>(journal);
+        engine.Step(1 / 60.0f);  // all started
+        eng::Object& sleeper = later ? lateObject : earlyObject;
+        sleeper.SetActive(false);
+        engine.Step(1 / 60.0f);  // and off the list
+        activator.activate = eng::Ref<eng::Object>(sleeper);
+        journal.updated.clear();
+        engine.Step(1 / 60.0f);
+        const std::vector<const eng::Behaviour*> thisFrame =
+            later ? std::vector<const eng::Behaviour*>{&early, &activator, &late}
+                  : std::vector<const eng::Behaviour*>{&activator, &late};
+        EXPECT_EQ(journal.updated, thisFrame);
+        journal.updated.clear();
+        engine.Step(1 / 60.0f);
+        EXPECT_EQ(journal.updated, (std::vector<const eng::Behaviour*>{&early, &activator, &late}));
+    }
 }
 
 }  // namespace

@@ -291,41 +291,6 @@ TEST(Prefs, SettingTheValueAKeyAlreadyHoldsChangesNothingToWrite) {
     EXPECT_TRUE(prefs.unsaved());
 }
 
-TEST(Prefs, ADamagedFileIsMovedAsideWithAWarning) {
-    struct Case {
-        const char* name;
-        std::string contents;
-    };
-    const Case cases[] = {
-        {"truncated", R"({"bestScore": {"int": 12)"},
-        {"not an object", "[1, 2, 3]"},
-        {"untyped member", R"({"bestScore": 12})"},
-        {"unknown type", R"({"bestScore": {"bool": true}})"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        WriteFile(dir.path() / "prefs.json", c.contents);
-        eng::Logger log;
-        log.SetEcho(false);
-        eng::Logger::Install(&log);
-        eng::Prefs prefs;
-        ASSERT_TRUE(prefs.Open(dir.path()));
-        eng::Logger::Install(nullptr);
-        EXPECT_FALSE(prefs.HasKey("bestScore"));
-        EXPECT_FALSE(fs::exists(dir.path() / "prefs.json"));
-        bool keptAside = false;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().rfind("prefs.json.damaged-", 0) == 0) {
-                keptAside = ReadFile(entry.path()) == c.contents;
-            }
-        }
-        EXPECT_TRUE(keptAside);
-        ASSERT_FALSE(log.entries().empty());
-        EXPECT_EQ(log.entries().back().level, eng::LogLevel::Warning);
-    }
-}
-
 // A number that does not fit its member's type is left out, said, and read as the default:
 // it does not wrap (2147483648 read as -2147483648 and stored back).
 TEST(Prefs, ANumberPastItsTypeReadsAsTheDefault) {

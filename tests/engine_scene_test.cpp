@@ -184,4 +184,31 @@ TEST_F(Scene, FindAllInCreationOrderOverActiveObjects) {
     EXPECT_EQ(engine.FindFirst<SpecialMarker>(), nullptr);
 }
 
+// A taller canvas (a tall screen) resizes the roots of the canvas's size; what is anchored to
+// their top stays at the top, what stretches grows, and other roots keep their size.
+TEST_F(Scene, ATallerCanvasGrowsTheRootsOfItsSize) {
+    eng::Object& canvas = engine.CreateObject("Canvas");
+    canvas.set_pivot({0, 0});
+    canvas.SetSize(engine.canvasSize());
+    canvas.set_localPosition({0, 0, 0});
+    eng::Object& bar = engine.CreateObject("Bar", &canvas);
+    bar.SetAnchors({0, 1}, {1, 1}, {0, -200}, {0, 0});
+    eng::Object& middle = engine.CreateObject("Middle", &canvas);
+    middle.SetAnchors({0, 0}, {1, 1}, {0, 300}, {0, -300});
+    eng::Object& other = engine.CreateObject("Other");
+    other.SetSize({200, 200});
+    engine.SetCanvasSize({1080, 2400});
+    EXPECT_EQ(canvas.size(), eng::Vec2(1080, 2400));
+    EXPECT_EQ(canvas.position(), eng::Vec3(0, 0, 0));
+    eng::Vec3 corners[4];
+    bar.WorldCorners(corners);
+    EXPECT_FLOAT_EQ(corners[2].y, 2400);  // still along the top edge
+    EXPECT_FLOAT_EQ(corners[0].y, 2200);
+    EXPECT_EQ(middle.size(), eng::Vec2(1080, 1800));
+    EXPECT_EQ(other.size(), eng::Vec2(200, 200));
+    engine.SetCanvasSize({1080, 1920});
+    EXPECT_EQ(canvas.size(), eng::Vec2(1080, 1920));
+    EXPECT_EQ(middle.size(), eng::Vec2(1080, 1320));
+}
+
 }  // namespace

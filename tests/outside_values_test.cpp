@@ -151,4 +151,17 @@ TEST_F(StoredValues, AScoreThatCannotBeUsedIsKeptAside) {
     EXPECT_EQ(Warnings("it holds a negative score"), 1);
 }
 
+// A score stored as a number (not the text the game writes) is no longer dropped silently:
+// kept aside in its stored form, and said.
+TEST_F(StoredValues, AScoreOfAnotherTypeIsKeptAsideAndSaid) {
+    engine.prefs().SetInt("Score", 297);
+    Build();
+    StartRound();
+    EXPECT_EQ(GameManager::Score(), 0);
+    EXPECT_EQ(engine.prefs().GetString("ScoreUnreadable"), R"("Score": {"int": 297})");
+    EXPECT_EQ(AESEncryptor::DecryptInt(engine.prefs().GetString("Score")), 0);
+    EXPECT_EQ(Warnings("it is not a text"), 1);
+    EXPECT_EQ(Warnings("kept as \"ScoreUnreadable\""), 1);
+}
+
 }  // namespace

@@ -129,14 +129,30 @@ TEST(SdlCanvasMapping, AWideWindowLetterboxesLeftAndRight) {
     EXPECT_LT(m.PixelToCanvas({left - 5, 480}).x, 0);  // in the bar, off the canvas
 }
 
-TEST(SdlCanvasMapping, ATallWindowLetterboxesTopAndBottom) {
-    CanvasMapping m(540, 1200);
-    float areaHeight = 540 * kH / kW;
-    float top = (1200 - areaHeight) / 2;
+// Between 16:9 and 21:9 the canvas grows with the window instead of leaving bars.
+TEST(SdlCanvasMapping, ATallWindowGrowsTheCanvasUpTo21By9) {
+    CanvasMapping m(540, 1200);  // 20:9
+    const float tall = 1080.0f * 1200 / 540;
+    EXPECT_FLOAT_EQ(m.canvasHeight(), tall);
+    EXPECT_NEAR(m.areaOrigin().x, 0, 1e-3f);
+    EXPECT_NEAR(m.areaOrigin().y, 0, 1e-3f);
+    ExpectNear(m.PixelToCanvas({0, 0}), {0, tall});
+    ExpectNear(m.PixelToCanvas({540, 1200}), {kW, 0});
+    EXPECT_FLOAT_EQ(m.unitsPerPixel(), kW / 540);
+    EXPECT_FLOAT_EQ(CanvasMapping(540, 960).canvasHeight(), kH);  // 16:9 as before
+}
+
+// Taller than 21:9, the tallest canvas is letterboxed top and bottom.
+TEST(SdlCanvasMapping, AWindowTallerThan21By9LetterboxesTopAndBottom) {
+    CanvasMapping m(540, 1400);
+    const float tallest = CanvasMapping::kTallestCanvasHeight;
+    EXPECT_FLOAT_EQ(m.canvasHeight(), tallest);
+    float areaHeight = 540 * tallest / kW;
+    float top = (1400 - areaHeight) / 2;
     EXPECT_NEAR(m.areaOrigin().y, top, 1e-3f);
-    ExpectNear(m.PixelToCanvas({0, top}), {0, kH});
+    ExpectNear(m.PixelToCanvas({0, top}), {0, tallest});
     ExpectNear(m.PixelToCanvas({540, top + areaHeight}), {kW, 0});
-    EXPECT_GT(m.PixelToCanvas({270, top - 3}).y, kH);
+    EXPECT_GT(m.PixelToCanvas({270, top - 3}).y, tallest);
     EXPECT_FLOAT_EQ(m.unitsPerPixel(), kW / 540);
 }
 

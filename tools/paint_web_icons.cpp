@@ -1,12 +1,17 @@
-// Paints the app icons (the page's icon-192.png and icon-512.png, the desktop's hicolor ones)
-// with the game's own art: four blocks of piece colours in a 2 x 2 square on the game's
-// background. Run at build time.
+// Paints the app icons with the game's own art: four blocks of piece colours in a 2 x 2 square
+// on the game's background. Run at build time. Given sizes, it paints icon-N.png at each (the
+// desktop's hicolor icons); without, the page's: the plain icons (icon-192.png, icon-512.png)
+// fill most of a rounded square; the maskable one (icon-maskable-512.png) keeps the blocks
+// inside the middle 80 % that every mask leaves, on a background to the edges; the home-screen
+// icon of Apple's phones (apple-touch-icon.png, 180 pixels) is square, as they round it
+// themselves.
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,12 +41,24 @@ void Composite(std::vector<Pixel>& image, int size, const art::SpriteImage& spri
     }
 }
 
-bool PaintIcon(int size, const std::string& path) {
+struct IconStyle {
+    float blocks;  // the share of the side the 2 x 2 blocks span
+    bool rounded;  // corners cut round, clear outside
+};
+
+// How much of the pixel (x, y) a square of `size` with corners of radius `r` covers.
+float RoundedCover(int x, int y, int size, float r) {
+    const float px = x + 0.5f, py = y + 0.5f;
+    const float cx = std::clamp(px, r, size - r), cy = std::clamp(py, r, size - r);
+    const float d = std::hypot(px - cx, py - cy) - r;
+    return eng::Clamp01(0.5f - d);
+}
+
+bool PaintIcon(int size, const std::string& path, const IconStyle& style) {
     const eng::Color& back = app::style::kBackground;
     std::vector<Pixel> image(static_cast<size_t>(size * size), Pixel{back.r, back.g, back.b});
-    // Inside the maskable safe zone (the middle 80 %), with a gap between the blocks.
-    int block = static_cast<int>(std::lround(size * 0.29));
     int gap = static_cast<int>(std::lround(size * 0.02));
+    int block = static_cast<int>(std::lround((size * style.blocks - gap) / 2));
     int start = (size - 2 * block - gap) / 2;
     art::SpriteImage unit = art::PaintSprite("unit", block, block);
     for (int k = 0; k < 4; ++k) {
@@ -59,7 +76,8 @@ bool PaintIcon(int size, const std::string& path) {
             out[0] = static_cast<std::uint8_t>(std::lround(eng::Clamp01(p.r) * 255));
             out[1] = static_cast<std::uint8_t>(std::lround(eng::Clamp01(p.g) * 255));
             out[2] = static_cast<std::uint8_t>(std::lround(eng::Clamp01(p.b) * 255));
-            out[3] = 255;
+            const float cover = style.rounded ? RoundedCover(x, y, size, size * 0.18f) : 1.0f;
+            out[3] = static_cast<std::uint8_t>(std::lround(cover * 255));
         }
     }
     bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
@@ -69,14 +87,18 @@ bool PaintIcon(int size, const std::string& path) {
 
 }  // namespace
 
-// DIR [SIZE...]: icon-SIZE.png for each size (the page's 192 and 512 by default; the desktop's
-// hicolor sizes when installed).
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: paint_web_icons DIR [SIZE...]\n");
         return 2;
     }
-    std::vector<int> sizes;
+    struct Icon {
+        std::string name;
+        int size;
+        IconStyle style;
+    };
+    const IconStyle plain{0.78f, true}, maskable{0.6f, false}, apple{0.7f, false};
+    std::vector<Icon> icons;
     for (int i = 2; i < argc; ++i) {
         char* end = nullptr;
         long size = std::strtol(argv[i], &end, 10);
@@ -85,12 +107,17 @@ int main(int argc, char** argv) {
                          argv[i]);
             return 2;
         }
-        sizes.push_back(static_cast<int>(size));
+        icons.push_back({"icon-" + std::to_string(size) + ".png", static_cast<int>(size), plain});
     }
-    if (sizes.empty()) sizes = {192, 512};
-    for (int size : sizes) {
-        std::string path = std::string(argv[1]) + "/icon-" + std::to_string(size) + ".png";
-        if (!PaintIcon(size, path)) {
+    if (icons.empty()) {
+        icons = {{"icon-192.png", 192, plain},
+                 {"icon-512.png", 512, plain},
+                 {"icon-maskable-512.png", 512, maskable},
+                 {"apple-touch-icon.png", 180, apple}};
+    }
+    for (const Icon& icon : icons) {
+        std::string path = std::string(argv[1]) + "/" + icon.name;
+        if (!PaintIcon(icon.size, path, icon.style)) {
             std::fprintf(stderr, "paint_web_icons: cannot write %s: %s\n", path.c_str(),
                          SDL_GetError());
             return 1;

@@ -1,6 +1,8 @@
 // Serves a built page folder on 127.0.0.1 (files only, inside the folder), for `make play-web`
-// and the browser test. PORT picks the port (default: a free one). `served` (optional) hears
-// the path and size of every file sent, for the benchmark's count of what a visit loads.
+// and the browser test. PORT picks the port (default: a free one). `folder` may be a function
+// answering the folder for each request (a test that puts a new build in place). `served`
+// (optional) hears the path, size and request of every file sent, for the benchmark's count of
+// what a visit loads and the test of how a new version is fetched.
 import { createServer } from 'node:http';
 import { open } from 'node:fs/promises';
 import { extname, resolve, sep } from 'node:path';
@@ -26,8 +28,9 @@ function fileFor(root, urlPath) {
 }
 
 export function serve(folder, port = 0, served = null) {
-  const root = resolve(folder);
+  const rootOf = typeof folder === 'function' ? () => resolve(folder()) : () => resolve(folder);
   const server = createServer(async (request, response) => {
+    const root = rootOf();
     const file = fileFor(root, request.url);
     const handle = file && (request.method === 'GET' || request.method === 'HEAD')
       ? await open(file, 'r').catch(() => null) : null;
@@ -46,7 +49,7 @@ export function serve(folder, port = 0, served = null) {
       response.end();
       return;
     }
-    served?.(file.slice(root.length + 1), info.size);
+    served?.(file.slice(root.length + 1), info.size, request);
     handle.createReadStream().pipe(response);
   });
   return new Promise((done) => {

@@ -21,9 +21,9 @@ packages=(
     xvfb xauth openbox xdotool x11-utils
 )
 # `setup.sh bench`: what the benchmarks need besides (a virtual display with Mesa's software
-# OpenGL, a pointer driver, an instruction counter, a peak-memory meter).
+# OpenGL, a pointer driver, an instruction counter, a peak-memory meter, a system-call tracer).
 if [ "${1:-}" = bench ]; then
-    packages+=(xvfb xauth xdotool libgl1-mesa-dri valgrind time)
+    packages+=(xvfb xauth xdotool libgl1-mesa-dri valgrind time strace)
 fi
 # Node may come from elsewhere than Debian (with its own npm): only ask for Debian's where missing.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -32,7 +32,7 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     SceneRefs refs;
     eng::Object& canvas = engine.CreateObject("Canvas");
     canvas.set_pivot({0, 0});
-    canvas.SetSize({style::kCanvasWidth, style::kCanvasHeight});
+    canvas.SetSize(engine.canvasSize());  // 1080 x 1920, or taller on a tall screen
     canvas.set_localPosition({0, 0, 0});
     refs.canvas = &canvas;
     kit::AddImage(kit::Fill(canvas, "Background"), "background", style::kBackground);
@@ -47,7 +47,7 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     BuildAds(engine, refs, options);
     eng::Object& debugLayer = engine.CreateObject("DebugLayer");  // last: drawn over everything
     debugLayer.set_pivot({0, 0});
-    debugLayer.SetSize({style::kCanvasWidth, style::kCanvasHeight});
+    debugLayer.SetSize(engine.canvasSize());
     debugLayer.set_localPosition({0, 0, 0});
     BuildDebugPanel(debugLayer, *refs.ui, options);
     if (options.replay) {

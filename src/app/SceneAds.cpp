@@ -26,7 +26,7 @@ namespace {
 // for the rewarded one, a status line and a reward button. The adapter finds them by name.
 eng::Object& StubPanel(eng::Object& root, const std::string& title) {
     root.set_pivot({0, 0});
-    root.SetSize({s::kCanvasWidth, s::kCanvasHeight});
+    root.SetSize(root.engine().canvasSize());
     AddImage(root, "rect", eng::Color::Rgb(60, 20, 70), true);  // an ad hides all beneath it
     eng::Object& card = Anchored(root, "StubCard", {0.5f, 0.5f}, {0, 0}, {900, 900});
     AddImage(card, "panel", s::kPanel);
@@ -124,7 +124,7 @@ void BuildAds(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options)
     }
     eng::Object& layer = engine.CreateObject("HouseAds");
     layer.set_pivot({0, 0});
-    layer.SetSize({s::kCanvasWidth, s::kCanvasHeight});
+    layer.SetSize(engine.canvasSize());
     layer.set_localPosition({0, 0, 0});
     eng::ads::HouseAds& house = layer.AddBehaviour<eng::ads::HouseAds>(settings);
     BuildAdapters(engine, *ads, house, options.debug);

@@ -68,6 +68,7 @@ eng::Button& AddButton(eng::Object& o, const std::string& sprite, eng::Color col
     AddImage(o, sprite, color, true);
     eng::Button& button = o.AddBehaviour<eng::Button>();
     if (onClick) button.AddListener(std::move(onClick));
+    eng::EnsureTouchSize(o, {eng::kLeastTouchUnits, eng::kLeastTouchUnits});
     return button;
 }
 

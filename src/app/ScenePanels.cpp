@@ -74,6 +74,7 @@ void BuildRewardSlider(eng::Object& card, SceneRefs& refs) {
     AddImage(bar, "rect", s::kInvisible, true);  // the whole bar takes the tap
     SliderScript& script = bar.AddBehaviour<SliderScript>();
     bar.AddBehaviour<eng::Button>().AddListener([&script] { script.Press(); });
+    eng::EnsureTouchSize(bar, {eng::kLeastTouchUnits, eng::kLeastTouchUnits});
     script.slider = eng::Ref<eng::Slider>(slider);
     script.scoreAdd = eng::Ref<eng::Label>(amount);
     script.timeForOneSlide = 2;

@@ -111,6 +111,7 @@ eng::Slider& SettingSwitch(eng::Object& card, SettingsUi& settings, const std::s
         }
     });
     AddImage(toggle, "rect", s::kInvisible, true);
+    eng::EnsureTouchSize(toggle, {eng::kLeastTouchUnits, eng::kLeastTouchUnits});
     eng::Ref<eng::Slider> ref(value);
     toggle.AddBehaviour<eng::Button>().AddListener([&settings, ref] {
         if (ref) settings.OnOff(*ref);

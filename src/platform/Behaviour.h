@@ -124,6 +124,9 @@ class Behaviour : public Tracked {
     bool sizeChangePending_ = false;
     bool updates_ = true;      // Update is overridden, as far as the engine has seen
     bool lateUpdates_ = true;  // and LateUpdate
+    bool inUpdaters_ = false;  // on the engine's list of those to update, while active
+    bool inLateUpdaters_ = false;
+    std::uint64_t serial_ = 0;  // creation order
 };
 
 }  // namespace eng

@@ -102,14 +102,14 @@ bool DurableFile::PrepareDirectory(std::string& why) const {
     return true;
 }
 
-bool DurableFile::WriteTemporary(const std::string& contents, std::string& why) const {
+bool DurableFile::WriteTemporary(const std::string& contents, std::string& why, bool sync) const {
     Descriptor fd(::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         why = "cannot create " + tmp_.string() + ": " + Reason();
         return false;
     }
     std::string reason;
-    if (!WriteAll(fd.get(), contents, reason) || !SyncRetrying(fd.get()) || !fd.Close()) {
+    if (!WriteAll(fd.get(), contents, reason) || (sync && !SyncRetrying(fd.get())) || !fd.Close()) {
         if (reason.empty()) reason = Reason();
         why = "cannot write " + tmp_.string() + ": " + reason;
         return false;
@@ -119,7 +119,7 @@ bool DurableFile::WriteTemporary(const std::string& contents, std::string& why) 
 
 bool DurableFile::Check(const std::string& sample, std::string& why) {
     if (!PrepareDirectory(why)) return false;
-    bool ok = WriteTemporary(sample, why);
+    bool ok = WriteTemporary(sample, why, /*sync=*/false);  // a trial: nothing to keep
     ::unlink(tmp_.c_str());
     return ok;
 }
@@ -147,7 +147,7 @@ DurableStorage::ReadResult DurableFile::Read() {
 
 bool DurableFile::Write(const std::string& contents, std::string& why) {
     if (!PrepareDirectory(why)) return false;
-    if (!WriteTemporary(contents, why)) {
+    if (!WriteTemporary(contents, why, /*sync=*/true)) {
         ::unlink(tmp_.c_str());
         return false;
     }

@@ -12,9 +12,10 @@
 namespace eng {
 
 // A store's text in one file. A write goes to "<file>.tmp", is synced, renamed over the file,
-// and the directory is synced. A read takes only a regular file of at most `maxBytes` (a FIFO,
-// a device or a huge file in its place counts as damaged), after removing the temporary file
-// a write cut short by a kill may have left. A damaged file is renamed to
+// and the directory is synced: one pair of syncs a write (the check at opening syncs nothing). A
+// read takes only a regular file of at most `maxBytes` (a FIFO, a device or a huge file in its
+// place counts as damaged), after removing the temporary file a write cut short by a kill may have
+// left. A damaged file is renamed to
 // "<file>.damaged-<local time>[-n]".
 class DurableFile : public DurableStorage {
   public:
@@ -37,7 +38,7 @@ class DurableFile : public DurableStorage {
 
   private:
     bool PrepareDirectory(std::string& why) const;
-    bool WriteTemporary(const std::string& contents, std::string& why) const;
+    bool WriteTemporary(const std::string& contents, std::string& why, bool sync) const;
 
     std::filesystem::path file_;
     std::filesystem::path tmp_;

@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "platform/Analytics.h"
 #include "platform/Application.h"
@@ -54,6 +55,11 @@ Engine::Engine()
     review_ =
         std::make_unique<NoReviewFlow>([this](std::function<void()> w) { Post(std::move(w)); });
     prefs_->SetCompletions(&completions_);
+#ifdef SIGXFSZ
+    // A file grown past the process's size limit (ulimit -f) fails its write with EFBIG, as a
+    // full disk fails it, rather than end the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     previous_ = g_current;
     g_current = this;
     Logger::Install(&logger_);
@@ -113,7 +119,18 @@ Object& Engine::CreateObject(const std::string& name, Object* parent) {
     } else {
         roots_.push_back(std::move(owned));
     }
+    Named(o);
+    SceneChanged();
     return o;
+}
+
+void Engine::SetCanvasSize(Vec2 size) {
+    if (size == canvasSize_) return;
+    const Vec2 was = canvasSize_;
+    canvasSize_ = size;
+    for (const auto& r : roots_) {
+        if (!r->destroyed() && r->size() == was) r->SetSize(size);
+    }
 }
 
 std::vector<Object*> Engine::roots() const {
@@ -123,28 +140,62 @@ std::vector<Object*> Engine::roots() const {
 }
 
 namespace {
-// Reached from a root through active parents only, an object is active if it is itself.
-Object* FindIn(Object& o, const std::string& name) {
-    if (!o.activeSelf() || o.destroyed()) return nullptr;
-    if (o.name() == name) return &o;
-    for (int i = 0; i < o.childCount(); ++i) {
-        if (Object* hit = FindIn(*o.child(i), name)) return hit;
-    }
-    return nullptr;
+// Where an object comes in a walk of the tree, parents before their children: its sibling
+// indexes from the root down (the root's among the roots).
+std::vector<int> TreePosition(const Object& o) {
+    std::vector<int> path;
+    for (const Object* at = &o; at; at = at->parent()) path.push_back(at->siblingIndex());
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 }  // namespace
 
 Object* Engine::Find(const std::string& name) const {
-    for (const auto& r : roots_) {
-        if (Object* hit = FindIn(*r, name)) return hit;
+    auto [begin, end] = named_.equal_range(name);
+    Object* first = nullptr;
+    std::vector<int> firstAt;
+    for (auto it = begin; it != end; ++it) {
+        Object* o = it->second;
+        if (!o->activeInHierarchy()) continue;
+        if (!first) {
+            first = o;
+            continue;
+        }
+        // Names are mostly unique: the tree's order is worked out only when they are not.
+        if (firstAt.empty()) firstAt = TreePosition(*first);
+        std::vector<int> at = TreePosition(*o);
+        if (at < firstAt) {
+            first = o;
+            firstAt = std::move(at);
+        }
     }
-    return nullptr;
+    return first;
+}
+
+void Engine::Named(Object& o) {
+    named_.emplace(o.name(), &o);
+}
+
+void Engine::Unnamed(Object& o, const std::string& name) {
+    auto [begin, end] = named_.equal_range(name);
+    for (auto it = begin; it != end; ++it) {
+        if (it->second != &o) continue;
+        named_.erase(it);
+        return;
+    }
+}
+
+void Engine::Renamed(Object& o, const std::string& before) {
+    Unnamed(o, before);
+    if (o.IsAlive()) Named(o);
 }
 
 // ---- lifecycle ----
 
 void Engine::Register(Behaviour& b) {
     behaviours_.push_back(&b);
+    b.serial_ = nextSerial_++;
+    SceneChanged();
     if (deferAwake_ > 0) {
         deferredAwakes_.push_back(Ref<Behaviour>(b));
         return;
@@ -187,7 +238,21 @@ void Engine::ActivateBehaviour(Behaviour& b) {
         Guard("OnEnable", &b, [&b] { b.OnEnable(); });
         if (!b.IsAlive()) return;
     }
+    if (b.isActiveAndEnabled()) ListForUpdates(b);
     if (!b.started_) QueueStart(b);
+}
+
+void Engine::ListForUpdates(Behaviour& b) {
+    auto list = [&b](std::vector<Behaviour*>& into, bool wants, bool& listed) {
+        if (!wants || listed) return;
+        listed = true;
+        auto at = std::upper_bound(
+            into.begin(), into.end(), b.serial_,
+            [](std::uint64_t serial, const Behaviour* other) { return serial < other->serial_; });
+        into.insert(at, &b);
+    };
+    list(updaters_, b.updates_, b.inUpdaters_);
+    list(lateUpdaters_, b.lateUpdates_, b.inLateUpdaters_);
 }
 
 void Engine::DeactivateBehaviour(Behaviour& b) {
@@ -273,6 +338,7 @@ void Engine::KillBehaviour(Behaviour& b) {
     tasks_.StopAll(b);
     std::erase_if(delayedCalls_, [&](const DelayedCall& c) { return c.key == &b; });
     b.EndLife();
+    SceneChanged();
 }
 
 void Engine::KillTree(Object& o) {
@@ -300,6 +366,7 @@ void Engine::KillTree(Object& o) {
     }
     o.EndLife();
     o.ForgetActive();
+    Unnamed(o, o.name());
 }
 
 void Engine::DestroyImmediate(Object& object) {
@@ -354,7 +421,14 @@ void Engine::CollectGarbage() {
     // Only what is freed here can leave the list pointing at freed memory; the dead that stay
     // (none, mostly) are skipped by every pass anyway until then.
     if (deadBehaviours_.empty() && deadObjects_.empty()) return;
-    std::erase_if(behaviours_, [](Behaviour* b) { return !b->IsAlive(); });
+    auto dead = [](Behaviour* b) { return !b->IsAlive(); };
+    std::erase_if(behaviours_, dead);
+    std::erase_if(updaters_, dead);
+    std::erase_if(lateUpdaters_, dead);
+    for (auto& [type, kind] : foundKinds_) {
+        std::erase_if(kind.members, dead);
+        std::erase_if(kind.found, dead);
+    }
     deadBehaviours_.clear();
     deadObjects_.clear();
 }
@@ -411,34 +485,34 @@ void Engine::Step(float unscaledDelta) {
     time_.deltaTime = unscaledDelta * time_.timeScale;
     time_.time += time_.deltaTime;
     tasks_.BeginFrame(time_.frameCount, time_.time);
+    prefs_->BeginFrame();
 
     input_->DispatchQueued();
     RunCommands();
     RunPendingStarts();
-    ForEachLive(
-        [](Behaviour& b) {
-            if (b.started_) Guard("Update", &b, [&b] { b.Update(); });
-        },
-        &Behaviour::updates_);
+    ForEachIn(updaters_, &Behaviour::updates_, &Behaviour::inUpdaters_, [](Behaviour& b) {
+        if (b.started_) Guard("Update", &b, [&b] { b.Update(); });
+    });
     tasks_.ResumeDue();
     RunDelayedCalls();
     RunPosted();
     tweens_->Advance(time_.deltaTime);
     RunPendingStarts();
-    ForEachLive(
-        [](Behaviour& b) {
-            if (b.started_) Guard("LateUpdate", &b, [&b] { b.LateUpdate(); });
-        },
-        &Behaviour::lateUpdates_);
+    ForEachIn(lateUpdaters_, &Behaviour::lateUpdates_, &Behaviour::inLateUpdaters_,
+              [](Behaviour& b) {
+                  if (b.started_) Guard("LateUpdate", &b, [&b] { b.LateUpdate(); });
+              });
     RunDeferredDestroys();
     if (buildDrawList_ || renderer_) {
         BuildDrawList();
         if (renderer_) renderer_->Present(*drawList_);
     }
     tasks_.ResumeEndOfFrame();
-    // The store's timing follows the engine's clock, so a fixed step writes on fixed frames.
+    // The store's timing follows the engine's clock, so a fixed step writes on fixed frames;
+    // the wall clock spaces the writes of a run faster than real time.
     prefs_->Tick(Prefs::Clock::time_point(std::chrono::duration_cast<Prefs::Clock::duration>(
-        std::chrono::duration<double>(time_.unscaledTime))));
+                     std::chrono::duration<double>(time_.unscaledTime))),
+                 Now());
     CollectGarbage();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -63,10 +66,18 @@ class Engine {
 
     // Scene.
     Object& CreateObject(const std::string& name, Object* parent = nullptr);
+    // The canvas's size in its units (1080 x 1920 unless a backend's output is taller, see
+    // art::CanvasMapping). A change resizes the root objects of the canvas's size with it.
+    Vec2 canvasSize() const { return canvasSize_; }
+    void SetCanvasSize(Vec2 size);
     std::vector<Object*> roots() const;
-    Object* Find(const std::string& name) const;  // an active object by name
+    // An active object by name: the first in the tree's order, found through an index of
+    // names rather than a walk of the tree.
+    Object* Find(const std::string& name) const;
+    // Active objects' behaviours of a kind, creation order. The answer is kept per kind until
+    // the scene changes (a behaviour added or gone, an object activated, moved or destroyed).
     template <class T>
-    std::vector<T*> FindAll() const;  // active objects' behaviours of a kind, creation order
+    std::vector<T*> FindAll() const;
     template <class T>
     T* FindFirst() const;
 
@@ -188,10 +199,19 @@ class Engine {
     void RunCommands();
     void RunDeferredDestroys();
     void CollectGarbage();
-    // `wants` (a flag of the behaviour's), when given, skips those without it before the
-    // costlier liveness checks.
     template <class F>
-    void ForEachLive(F&& f, bool Behaviour::*wants = nullptr);
+    void ForEachLive(F&& f);
+    // Calls `f` on the live behaviours of `list` (the active ones with an Update or a
+    // LateUpdate, as far as seen), then drops from it those found inactive or without one.
+    template <class F>
+    void ForEachIn(std::vector<Behaviour*>& list, bool Behaviour::*wants, bool Behaviour::*listed,
+                   F&& f);
+    void ListForUpdates(Behaviour& b);
+    // Names: kept as objects are made, renamed and destroyed.
+    void Named(Object& o);
+    void Renamed(Object& o, const std::string& before);
+    void Unnamed(Object& o, const std::string& name);
+    void SceneChanged() { ++sceneGeneration_; }
 
     Time time_;
     WallClock wallClock_;
@@ -201,7 +221,24 @@ class Engine {
     Random dealRandom_;
     TaskScheduler tasks_;
     std::vector<std::unique_ptr<Object>> roots_;
-    std::vector<Behaviour*> behaviours_;         // creation order; dead ones removed at collection
+    std::vector<Behaviour*> behaviours_;  // creation order; dead ones removed at collection
+    // The active behaviours with an Update (or LateUpdate) of their own, as far as seen, in
+    // creation order: a frame walks only these.
+    std::uint64_t nextSerial_ = 1;
+    std::vector<Behaviour*> updaters_;
+    std::vector<Behaviour*> lateUpdaters_;
+    std::unordered_multimap<std::string, Object*> named_;
+    // What FindAll keeps per kind: the behaviours of that kind (alive, in creation order) as
+    // far as the serials examined, and the active ones among them as of a scene generation.
+    struct FoundKind {
+        std::vector<Behaviour*> members;
+        std::uint64_t examined = 0;  // the serial of the last behaviour looked at
+        std::uint64_t generation = 0;
+        std::vector<Behaviour*> found;
+    };
+    mutable std::unordered_map<std::type_index, FoundKind> foundKinds_;
+    std::uint64_t sceneGeneration_ = 1;
+    Vec2 canvasSize_{1080, 1920};
     std::vector<Ref<Behaviour>> pendingStarts_;  // queued since the last run
     std::vector<Ref<Behaviour>> waitingStarts_;  // queued, but inactive when last tried
     bool startsMayWake_ = false;                 // something was activated since then
@@ -234,23 +271,67 @@ class Engine {
 };
 
 template <class F>
-void Engine::ForEachLive(F&& f, bool Behaviour::*wants) {
+void Engine::ForEachLive(F&& f) {
     size_t count = behaviours_.size();  // those created meanwhile wait for the next pass
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = behaviours_[i];
-        if (wants && !(b->*wants)) continue;
         if (!b->IsAlive() || !b->isActiveAndEnabled()) continue;
         f(*b);
     }
 }
 
+template <class F>
+void Engine::ForEachIn(std::vector<Behaviour*>& list, bool Behaviour::*wants,
+                       bool Behaviour::*listed, F&& f) {
+    // In creation order, as a walk of every behaviour would go: one activated meanwhile is
+    // reached if it comes later, one created meanwhile waits for the next pass.
+    const std::uint64_t limit = nextSerial_;
+    std::uint64_t reached = 0;
+    bool drop = false;
+    auto later = [](std::uint64_t serial, const Behaviour* b) { return serial < b->serial_; };
+    for (;;) {
+        auto next = std::upper_bound(list.begin(), list.end(), reached, later);
+        if (next == list.end() || (*next)->serial_ >= limit) break;
+        Behaviour& b = **next;
+        reached = b.serial_;
+        if (!(b.*wants) || !b.isActiveAndEnabled()) {
+            drop = true;
+            continue;
+        }
+        f(b);
+        drop = drop || !(b.*wants);
+    }
+    // Off the list until activated again (the dead stay until the garbage is collected, so
+    // reading them here is safe).
+    if (!drop) return;
+    std::erase_if(list, [&](Behaviour* b) {
+        if (b->*wants && b->isActiveAndEnabled()) return false;
+        b->*listed = false;
+        return true;
+    });
+}
+
 template <class T>
 std::vector<T*> Engine::FindAll() const {
-    std::vector<T*> out;
-    for (Behaviour* b : behaviours_) {
-        if (!b->IsAlive() || !b->gameObject().activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(b)) out.push_back(t);
+    FoundKind& kind = foundKinds_[std::type_index(typeid(T))];
+    // Only the behaviours made since the last look are cast; the rest are known.
+    auto fresh = std::upper_bound(
+        behaviours_.begin(), behaviours_.end(), kind.examined,
+        [](std::uint64_t serial, const Behaviour* b) { return serial < b->serial_; });
+    for (auto it = fresh; it != behaviours_.end(); ++it) {
+        if ((*it)->IsAlive() && dynamic_cast<T*>(*it)) kind.members.push_back(*it);
     }
+    if (!behaviours_.empty()) kind.examined = behaviours_.back()->serial_;
+    if (kind.generation != sceneGeneration_) {
+        kind.generation = sceneGeneration_;
+        kind.found.clear();
+        for (Behaviour* b : kind.members) {
+            if (b->IsAlive() && b->gameObject().activeInHierarchy()) kind.found.push_back(b);
+        }
+    }
+    std::vector<T*> out;
+    out.reserve(kind.found.size());
+    for (Behaviour* b : kind.found) out.push_back(static_cast<T*>(b));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/FrameDiff.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -38,6 +39,19 @@ std::uint64_t Hash(const DrawItem& i) {
 constexpr size_t kLargestTable = 1u << 16;
 
 }  // namespace
+
+PixelRect CoveredPixels(Vec2 center, float w, float h, float degrees) {
+    const float a = degrees * 3.14159265f / 180;
+    const float c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    const float halfW = degrees == 0 ? w / 2 : (w * c + h * s) / 2;
+    const float halfH = degrees == 0 ? h / 2 : (w * s + h * c) / 2;
+    constexpr int kMargin = 2;
+    const int left = static_cast<int>(std::floor(center.x - halfW)) - kMargin;
+    const int top = static_cast<int>(std::floor(center.y - halfH)) - kMargin;
+    const int right = static_cast<int>(std::ceil(center.x + halfW)) + kMargin;
+    const int bottom = static_cast<int>(std::ceil(center.y + halfH)) + kMargin;
+    return {left, top, right - left, bottom - top};
+}
 
 void FrameDiff::Compare(const std::vector<DrawItem>& last, const std::vector<DrawItem>& now) {
     gone.clear();

@@ -31,6 +31,10 @@ struct PixelRect {
     PixelRect Intersection(const PixelRect& o) const;
 };
 
+// The whole pixels a picture w x h centred at `center` (output pixels) and turned by `degrees`
+// can touch, with a margin for the copy's rounding and filtering.
+PixelRect CoveredPixels(Vec2 center, float w, float h, float degrees);
+
 // The area to redraw, as a few rectangles: overlapping ones merge, and past kMost the two
 // whose merging adds the least area merge.
 class DirtyRegion {

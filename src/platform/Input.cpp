@@ -27,24 +27,22 @@ bool TakesRays(const Object& o) {
     return false;
 }
 
-bool Contains(const Object& o, Vec2 canvasPoint) {
-    Vec3 local = o.InverseTransformPoint({canvasPoint.x, canvasPoint.y, 0});
-    return o.rect().Contains(local.xy());
-}
-
-// Walks the tree in drawing order; the last hit is the topmost.
-void RaycastIn(Object& o, Vec2 p, Object*& hit) {
+// Walks the tree in drawing order; the last hit is the topmost. The point comes down in
+// each parent's space with the parent's rectangle, so every object is placed once.
+void RaycastIn(Object& o, Vec3 inParent, const Rect& parentRect, Object*& hit) {
     if (!o.activeSelf() || o.destroyed()) return;
     if (const DisplayGroup* group = DisplayGroup::Of(o); group && !group->blocksRaycasts) return;
-    if (TakesRays(o) && Contains(o, p)) hit = &o;
-    for (int i = 0; i < o.childCount(); ++i) RaycastIn(*o.child(i), p, hit);
+    const Vec3 local = o.FromParent(inParent, parentRect);
+    const Rect rect = o.RectIn(parentRect);
+    if (TakesRays(o) && rect.Contains(local.xy())) hit = &o;
+    for (int i = 0; i < o.childCount(); ++i) RaycastIn(*o.child(i), local, rect, hit);
 }
 
 }  // namespace
 
 Object* PointerInput::Raycast(Vec2 canvasPoint) const {
     Object* hit = nullptr;
-    for (Object* r : engine_.roots()) RaycastIn(*r, canvasPoint, hit);
+    for (Object* r : engine_.roots()) RaycastIn(*r, {canvasPoint.x, canvasPoint.y, 0}, {}, hit);
     return hit;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Object.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Guard.h"
@@ -10,6 +11,11 @@ namespace eng {
 Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
 Object::~Object() = default;
+
+void Object::set_name(std::string name) {
+    std::string before = std::exchange(name_, std::move(name));
+    engine_->Renamed(*this, before);
+}
 
 Object* Object::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
@@ -100,6 +106,7 @@ bool Object::activeInHierarchy() const {
 
 // Finding an object's flag finds its parents' too: below one not known, none is known.
 void Object::ForgetActive() {
+    engine_->SceneChanged();
     if (active_ == Known::No) return;
     active_ = Known::No;
     for (const auto& c : children_) c->ForgetActive();
@@ -165,7 +172,11 @@ Vec3 Object::TransformPoint(Vec3 local) const {
 
 Vec3 Object::InverseTransformPoint(Vec3 world) const {
     Vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
-    Vec3 unrotated = localRotation_.Inverse().Rotate(inParent - localPosition());
+    return FromParent(inParent, ParentRect());
+}
+
+Vec3 Object::FromParent(Vec3 inParent, const Rect& parentRect) const {
+    Vec3 unrotated = localRotation_.Inverse().Rotate(inParent - LocalPositionIn(parentRect));
     auto safe = [](float v) { return v == 0 ? 1.0f : v; };
     return {unrotated.x / safe(localScale_.x), unrotated.y / safe(localScale_.y),
             unrotated.z / safe(localScale_.z)};
@@ -209,7 +220,11 @@ void Object::SetAnchors(Vec2 aMin, Vec2 aMax, Vec2 offsetMin, Vec2 offsetMax) {
 }
 
 Rect Object::rect() const {
-    Vec2 s = size();
+    return RectIn(ParentRect());
+}
+
+Rect Object::RectIn(const Rect& parentRect) const {
+    Vec2 s = SizeIn(parentRect);
     return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
 }
 

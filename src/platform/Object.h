@@ -28,7 +28,7 @@ class Object : public Tracked {
 
     Engine& engine() const { return *engine_; }
     const std::string& name() const { return name_; }
-    void set_name(std::string name) { name_ = std::move(name); }
+    void set_name(std::string name);
 
     // Hierarchy.
     Object* parent() const { return parent_; }
@@ -84,6 +84,9 @@ class Object : public Tracked {
     // knows each parent's rectangle finds every object's in one step.
     Vec2 SizeIn(const Rect& parentRect) const;
     Vec3 LocalPositionIn(const Rect& parentRect) const;
+    Rect RectIn(const Rect& parentRect) const;
+    // A point in the parent's space (whose rectangle is given) in this object's.
+    Vec3 FromParent(Vec3 inParent, const Rect& parentRect) const;
     // The world-space corners of the rectangle, lower-left first, counter-clockwise.
     void WorldCorners(Vec3 out[4]) const;
 

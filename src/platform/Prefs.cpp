@@ -16,25 +16,12 @@ using nlohmann::json;
 
 namespace {
 
-// A stored number as the store's type, or nothing when it does not fit that type.
-std::optional<Prefs::Value> IntOf(const json& v) {
-    if (!v.is_number_integer()) return std::nullopt;
-    if (v.is_number_unsigned()) {
-        auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
-        return static_cast<int>(u);
-    }
-    auto i = v.get<std::int64_t>();
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(i);
-}
-
-std::optional<Prefs::Value> FloatOf(const json& v) {
-    if (!v.is_number()) return std::nullopt;
-    double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
-    return static_cast<float>(d);
+// A key as a log line names it: quoted, escaped, and short.
+std::string KeyForLog(const std::string& key) {
+    constexpr std::size_t kLongest = 60;
+    std::string shown =
+        json(key.substr(0, kLongest)).dump(-1, ' ', false, json::error_handler_t::replace);
+    return key.size() > kLongest ? shown + "..." : shown;
 }
 
 }  // namespace
@@ -57,46 +44,55 @@ Prefs::~Prefs() {
 
 std::optional<std::map<std::string, Prefs::Value>> Prefs::Parse(const std::string& text,
                                                                 std::vector<std::string>* dropped) {
-    json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-    std::map<std::string, Value> out;
-    for (auto& [key, entry] : doc.items()) {
-        if (!entry.is_object() || entry.size() != 1) return std::nullopt;
-        auto only = entry.begin();
-        const std::string& type = only.key();
-        const json& v = only.value();
-        std::optional<Value> value;
-        if (type == "int" && v.is_number_integer()) {
-            value = IntOf(v);
-        } else if (type == "float" && v.is_number()) {
-            value = FloatOf(v);
-        } else if (type == "text" && v.is_string()) {
-            value = v.get<std::string>();
-        } else {
-            return std::nullopt;
-        }
-        if (value) {
-            out[key] = std::move(*value);
-        } else if (dropped) {
-            dropped->push_back(key);
-        }
+    std::optional<PrefsText> read = PrefsText::Read(text);
+    if (!read) return std::nullopt;
+    if (dropped) {
+        for (const PrefsText::Unreadable& u : read->unreadable) dropped->push_back(u.key);
     }
-    return out;
+    return std::move(read->values);
 }
 
 std::string Prefs::Serialize() const {
-    json doc = json::object();
-    for (const auto& [key, value] : values_) {
-        if (auto* i = std::get_if<int>(&value)) {
-            doc[key] = {{"int", *i}};
-        } else if (auto* f = std::get_if<float>(&value)) {
-            doc[key] = {{"float", std::isfinite(*f) ? static_cast<double>(*f) : 0.0}};
-        } else {
-            doc[key] = {{"text", std::get<std::string>(value)}};
-        }
+    std::size_t size = 4;
+    for (const auto& [key, entry] : values_) size += entry.Member(key).size() + 4;
+    std::string out;
+    out.reserve(size);
+    out += '{';
+    const char* separator = "\n  ";
+    for (const auto& [key, entry] : values_) {
+        out += separator;
+        out += entry.member;  // made just above
+        separator = ",\n  ";
     }
-    // A text that is not UTF-8 must not stop the write.
-    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    out += "\n}\n";
+    return out;
+}
+
+// The store as it stood when the frame began: this frame's changes taken back.
+std::string Prefs::SerializeFrameStart() const {
+    if (frameStart_.empty()) return Serialize();
+    Prefs then;
+    for (const auto& [key, entry] : values_) {
+        if (!frameStart_.count(key)) then.values_.emplace(key, entry);
+    }
+    for (const auto& [key, entry] : frameStart_) {
+        if (entry) then.values_.emplace(key, *entry);
+    }
+    return then.Serialize();
+}
+
+const std::string& Prefs::Entry::Member(const std::string& key) const {
+    if (member.empty()) member = PrefsText::Member(key, value);
+    return member;
+}
+
+bool Prefs::HoldsText(const std::string& key) const {
+    return Find<std::string>(key) != nullptr;
+}
+
+std::string Prefs::StoredForm(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? std::string() : it->second.Member(key);
 }
 
 void Prefs::MoveAside(const std::string& why) {
@@ -110,28 +106,45 @@ void Prefs::MoveAside(const std::string& why) {
     }
 }
 
-void Prefs::Load() {
+bool Prefs::Load() {
     values_.clear();
     DurableStorage::ReadResult read = storage_->Read();
     switch (read.status) {
         case DurableStorage::Status::Missing:
-            return;
+            return false;
         case DurableStorage::Status::Damaged:
             MoveAside(read.why);
-            return;
+            return false;
         case DurableStorage::Status::Read:
             break;
     }
-    std::vector<std::string> dropped;
-    if (auto parsed = Parse(read.text, &dropped)) {
-        values_ = std::move(*parsed);
-        for (const auto& key : dropped) {
-            Log::Warning("Preferences: the stored \"" + key +
-                         "\" does not fit its type; using its default");
-        }
-    } else {
+    std::optional<PrefsText> parsed = PrefsText::Read(read.text);
+    if (!parsed) {
         MoveAside("is damaged");
+        return false;
     }
+    for (auto& [key, value] : parsed->values) {
+        values_.emplace(key, Entry{std::move(value), {}});
+    }
+    if (parsed->unreadable.empty()) return false;
+    for (const PrefsText::Unreadable& u : parsed->unreadable) {
+        const std::string what = u.key.empty() && u.why.find("text follows") == 0
+                                     ? std::string("Preferences: ") + u.why
+                                     : "Preferences: the stored " + KeyForLog(u.key) + " " + u.why;
+        Log::Warning(what + "; set aside, using its default");
+    }
+    std::string error;
+    const std::string what = "Preferences file " + storage_->name() + " has " +
+                             std::to_string(parsed->unreadable.size()) +
+                             " member(s) that cannot be read";
+    if (auto aside = storage_->MoveAside(error)) {
+        Log::Warning(what + "; kept whole as " + *aside + "; the other " +
+                     std::to_string(values_.size()) + " are kept");
+        return true;
+    }
+    Log::Warning(what + "; it could not be kept aside (" + error + "); the other " +
+                 std::to_string(values_.size()) + " are kept");
+    return true;
 }
 
 bool Prefs::Open(const fs::path& dir) {
@@ -140,10 +153,12 @@ bool Prefs::Open(const fs::path& dir) {
 
 bool Prefs::Open(std::unique_ptr<DurableStorage> storage) {
     storage_ = std::move(storage);
-    Load();
+    const bool rewrite = Load();
     change_ = postedChange_ = savedChange_ = 0;
     std::string why;
-    const bool usable = storage_->Check(Serialize(), why);
+    // What was read is written back whole at once, so a kill now cannot lose it.
+    const bool usable =
+        rewrite ? storage_->Write(Serialize(), why) : storage_->Check(Serialize(), why);
     if (!usable) {
         lastError_ = loggedError_ = why;
         Log::Warning("Preferences cannot be saved to " + storage_->name() + " (" + why +
@@ -156,7 +171,7 @@ bool Prefs::Open(std::unique_ptr<DurableStorage> storage) {
 template <class T>
 const T* Prefs::Find(const std::string& key) const {
     auto it = values_.find(key);
-    return it == values_.end() ? nullptr : std::get_if<T>(&it->second);
+    return it == values_.end() ? nullptr : std::get_if<T>(&it->second.value);
 }
 
 int Prefs::GetInt(const std::string& key, int fallback) const {
@@ -203,22 +218,39 @@ float Prefs::GetFloat(const std::string& key, float fallback, float min, float m
 void Prefs::Set(const std::string& key, Value value) {
     // The HUD sets some keys every frame: an unchanged value must not rewrite the file.
     auto it = values_.find(key);
-    if (it != values_.end() && it->second == value) return;
-    values_[key] = std::move(value);
+    if (it != values_.end() && it->second.value == value) return;
+    Remember(key);
+    values_[key] = Entry{std::move(value), {}};
     MarkChanged();
 }
 
 void Prefs::DeleteKey(const std::string& key) {
-    if (values_.erase(key)) MarkChanged();
+    if (!values_.count(key)) return;
+    Remember(key);
+    values_.erase(key);
+    MarkChanged();
 }
 
 void Prefs::DeleteAll() {
+    for (const auto& [key, entry] : values_) Remember(key);
     values_.clear();
     MarkChanged();
 }
 
 void Prefs::MarkChanged() {
     ++change_;
+}
+
+void Prefs::BeginFrame() {
+    inFrame_ = true;
+    frameStartChange_ = change_;
+    frameStart_.clear();
+}
+
+void Prefs::Remember(const std::string& key) {
+    if (!inFrame_ || frameStart_.count(key)) return;
+    auto it = values_.find(key);
+    frameStart_.emplace(key, it == values_.end() ? std::nullopt : std::optional(it->second));
 }
 
 // ---- writing ----
@@ -229,28 +261,46 @@ bool Prefs::WriteInFlight() {
     return done_ < posted_;
 }
 
-void Prefs::Tick(Clock::time_point now) {
+void Prefs::Tick(Clock::time_point now, Clock::time_point wall) {
+    inFrame_ = false;  // the frame is whole: snapshots take all of it from here on
+    frameStart_.clear();
     lastTick_ = now;
     ticked_ = true;
     if (!completions_) TakeOutcomes(now);
-    if (postedChange_ == change_) return;
+    if (postedChange_ == change_) {
+        flushAtFrameEnd_ = false;
+        return;
+    }
+    if (flushAtFrameEnd_) {  // asked for during the frame: the whole frame goes now
+        flushAtFrameEnd_ = false;
+        PostSnapshot();
+        return;
+    }
     if (!changedSince_) changedSince_ = now;  // the clock is the caller's (the engine's)
     if (now - *changedSince_ < kWriteDelay || now < retryAt_ || WriteInFlight()) return;
+    if (lastPostWall_ && wall >= *lastPostWall_ && wall - *lastPostWall_ < kWriteDelay) return;
+    lastPostWall_ = wall;
     PostSnapshot();
 }
 
 void Prefs::Flush() {
+    if (inFrame_) {
+        flushAtFrameEnd_ = true;  // one write, of the whole frame, as it ends
+        return;
+    }
     if (postedChange_ != change_) PostSnapshot();
 }
 
 void Prefs::PostSnapshot() {
-    postedChange_ = change_;
+    // In the middle of a frame only what stood when it began is whole.
+    const std::uint64_t change = inFrame_ ? frameStartChange_ : change_;
+    postedChange_ = change;
     changedSince_.reset();
     if (!storage_) {  // a store that was never opened lives in memory only
-        savedChange_ = change_;
+        savedChange_ = change;
         return;
     }
-    Snapshot snapshot{change_, Serialize(), {}, 0, {}};
+    Snapshot snapshot{change, inFrame_ ? SerializeFrameStart() : Serialize(), {}, 0, {}};
     if (!writer_.joinable()) {  // no threads: written at once, on this thread
         WriteOutcome outcome{snapshot.change, false, {}};
         outcome.ok = storage_->Write(snapshot.contents, outcome.why);
@@ -276,7 +326,10 @@ void Prefs::PostSnapshot() {
 }
 
 bool Prefs::Save() {
-    if (unsaved()) PostSnapshot();
+    // In the middle of a frame, what stood when it began; the frame's own changes follow it.
+    const std::uint64_t target = inFrame_ ? frameStartChange_ : change_;
+    if (inFrame_) flushAtFrameEnd_ = true;  // the frame's own changes follow as it ends
+    if (savedChange_ < target) PostSnapshot();
     if (!storage_) return true;
     {
         std::unique_lock lock(mutex_);
@@ -284,7 +337,7 @@ bool Prefs::Save() {
         written_.wait(lock, [&] { return done_ >= target; });
     }
     TakeOutcomes(ticked_ ? lastTick_ : Clock::now());
-    return !unsaved();
+    return savedChange_ >= target;
 }
 
 Prefs::Progress Prefs::progress() {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/RenderedClips.h"
+
 namespace eng {
 
 namespace {
@@ -208,14 +210,34 @@ AudioClip SynthesiseSetUnit(int sampleRate) {
     return Synthesise(kSetUnit, sampleRate);
 }
 
+std::string RenderedClipsDir() {
+#ifdef BP_RENDERED_SOUNDS
+    return BP_RENDERED_SOUNDS;
+#else
+    return "";
+#endif
+}
+
 std::vector<std::shared_ptr<const AudioClip>> GameClips(int sampleRate) {
-    auto deferred = [sampleRate](const Recipe& recipe) {
+    return GameClips(sampleRate, RenderedClipsDir());
+}
+
+std::vector<std::shared_ptr<const AudioClip>> GameClips(int sampleRate,
+                                                        const std::string& renderedDir) {
+    auto deferred = [sampleRate, renderedDir](const Recipe& recipe) {
         auto clip = std::make_shared<AudioClip>();
         clip->name = recipe.name;
         clip->sampleRate = sampleRate;
         clip->deferred = std::make_shared<DeferredSamples>(DeferredSamples::SliceMaker(
-            [&recipe, sampleRate, mix = std::shared_ptr<Mix>()](std::vector<float>& out) mutable {
-                if (!mix) mix = std::make_shared<Mix>(recipe.mix(sampleRate));
+            [&recipe, sampleRate, renderedDir,
+             mix = std::shared_ptr<Mix>()](std::vector<float>& out) mutable {
+                if (!mix) {
+                    if (auto read = rendered::Read(renderedDir, recipe.name, sampleRate)) {
+                        out = std::move(*read);
+                        return true;
+                    }
+                    mix = std::make_shared<Mix>(recipe.mix(sampleRate));
+                }
                 if (!mix->Render(kSliceSamples)) return false;
                 out = mix->Finish(recipe.name, recipe.peak).samples;
                 return true;

@@ -1,5 +1,7 @@
 #include "platform/Widgets.h"
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 #include "platform/Input.h"
 
@@ -60,6 +62,15 @@ void Animator::SetBool(const std::string& name, bool value) {
     if (old == value) return;
     auto listeners = listeners_;
     for (auto& l : listeners) l(name, value);
+}
+
+void EnsureTouchSize(Object& o, Vec2 least) {
+    const Vec2 size = o.size();
+    if (size.x >= least.x && size.y >= least.y) return;
+    Object& pad = o.engine().CreateObject("TouchPad", &o);
+    const Vec2 padSize{std::max(size.x, least.x), std::max(size.y, least.y)};
+    pad.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f}, padSize * -0.5f, padSize * 0.5f);
+    pad.AddBehaviour<Image>("rect", Color{1, 1, 1, 0}).raycastTarget = true;
 }
 
 }  // namespace eng

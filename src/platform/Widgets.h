@@ -133,4 +133,10 @@ class Animator : public Behaviour {
     std::vector<Listener> listeners_;
 };
 
+// Makes a pressable object take presses over at least `least` (canvas units) around its
+// middle, without changing how it looks: a smaller one gets an invisible child that takes the
+// rays (a finger needs about 48 CSS pixels, 126 units on a 412-pixel-wide phone).
+void EnsureTouchSize(Object& o, Vec2 least);
+inline constexpr float kLeastTouchUnits = 132;
+
 }  // namespace eng

@@ -131,15 +131,22 @@ eng::Task GameManager::RoundEnding() {
 }
 
 int GameManager::RestoredScore() {
-    const std::string stored = prefs().GetString(SlotKey("Score"), "0");
-    if (stored == "0") return 0;
+    const std::string key = SlotKey("Score");
+    std::string stored = prefs().GetString(key, "0");
     std::string why;
-    try {
-        const int score = AESEncryptor::DecryptInt(stored);
-        if (score >= 0) return score;
-        why = "it holds a negative score";
-    } catch (const std::exception& e) {
-        why = e.what();
+    if (prefs().HasKey(key) && !prefs().HoldsText(key)) {
+        stored = prefs().StoredForm(key);  // another type: kept aside as it was stored
+        why = "it is not a text";
+    } else if (stored == "0") {
+        return 0;
+    } else {
+        try {
+            const int score = AESEncryptor::DecryptInt(stored);
+            if (score >= 0) return score;
+            why = "it holds a negative score";
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
     }
     // A damaged store or another build's key: start from 0 rather than stop the round, and
     // keep the text, which the next score would overwrite.

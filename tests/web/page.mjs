@@ -30,8 +30,8 @@ export function findChromium() {
 
 // The page's server and a headless Chromium with a fresh profile and no network of its own.
 // `served` hears every file the server sends (see tools/serve_web.mjs).
-export async function startBrowser({ served = null } = {}) {
-  const server = await serve(kPageDir, 0, served);
+export async function startBrowser({ served = null, folder = kPageDir } = {}) {
+  const server = await serve(folder, 0, served);
   const browser = await chromium.launch({
     executablePath: findChromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',

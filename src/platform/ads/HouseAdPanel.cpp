@@ -40,6 +40,7 @@ Button& PushButton(Object& o, const std::string& sprite, Color color, const std:
     Object& caption = o.engine().CreateObject("Text", &o);
     caption.Stretch();
     Text(caption, text, textSize, textColor, true);
+    EnsureTouchSize(o, {kLeastTouchUnits, kLeastTouchUnits});
     return button;
 }
 

@@ -158,6 +158,7 @@ bool HouseAds::ShowBanner(int ticket, BannerPlace place, BannerEvents events) {
                 found->second.bannerEvents.clicked();
             }
         });
+        EnsureTouchSize(strip, {kLeastTouchUnits, kLeastTouchUnits});
     }
     ad.bannerEvents = std::move(events);
     After(0, [this, ticket] {

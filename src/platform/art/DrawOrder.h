@@ -5,11 +5,11 @@
 namespace art {
 
 // The picture over the whole canvas that every backend draws first, under the items.
-inline eng::DrawItem BackdropItem() {
+inline eng::DrawItem BackdropItem(float canvasHeight = CanvasMapping::kCanvasHeight) {
     eng::DrawItem backdrop;
     backdrop.sprite = "backdrop";
-    backdrop.center = {CanvasMapping::kCanvasWidth / 2, CanvasMapping::kCanvasHeight / 2};
-    backdrop.size = {CanvasMapping::kCanvasWidth, CanvasMapping::kCanvasHeight};
+    backdrop.center = {CanvasMapping::kCanvasWidth / 2, canvasHeight / 2};
+    backdrop.size = {CanvasMapping::kCanvasWidth, canvasHeight};
     return backdrop;
 }
 

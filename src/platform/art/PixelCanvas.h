@@ -70,7 +70,6 @@ class PixelCanvas {
 
   private:
     void Blend(int index, Rgba colour, float coverage);
-    Rgba BleedColour(int x, int y) const;
 
     int width_;
     int height_;

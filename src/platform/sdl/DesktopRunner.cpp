@@ -13,10 +13,10 @@
 #include "platform/Haptics.h"
 #include "platform/art/CanvasMapping.h"
 #include "platform/art/Showcase.h"
-#include "platform/openal/OpenAlAudio.h"
 #include "platform/sdl/DesktopApplication.h"
 #include "platform/sdl/FontFinder.h"
 #include "platform/sdl/FramePacer.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlHaptics.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -203,7 +203,7 @@ bool WindowSession::CreateWindowAndRenderer() {
 
 void WindowSession::InstallServices() {
     // The audio goes before the engine does (see the destructor), so its tickets stay safe.
-    engine_.SetAudio(openal::OpenAudio({}, &engine_.completions()));
+    engine_.SetAudio(OpenAudio(&engine_.completions()));
     auto haptics = std::make_unique<SdlHaptics>();
     haptics->Initialize();
     engine_.SetHaptics(std::move(haptics));
@@ -233,6 +233,7 @@ void WindowSession::UpdateLayout() {
     std::copy(now, now + 4, layout_);
     drawing_->SetOutputSize(now[2], now[3]);
     input_.SetLayout(now[0], now[1], drawing_->mapping());
+    engine_.SetCanvasSize(drawing_->mapping().canvasSize());  // a tall window shows more
 }
 
 // Sleeps in the event wait until the frame is due, handling events as they come. A frame

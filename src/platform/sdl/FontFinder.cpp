@@ -32,18 +32,15 @@ struct PatternDeleter {
 
 // The file fontconfig picks for the family, only if it really is that family (fontconfig
 // always answers with something).
-std::string Fontconfig(bool bold) {
-    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
-    if (!config) return {};
+std::string Fontconfig(FcConfig* config, bool bold) {
     std::string query = std::string(kFamily) + (bold ? ":weight=bold" : ":weight=regular");
     std::unique_ptr<FcPattern, PatternDeleter> pattern(
         FcNameParse(reinterpret_cast<const FcChar8*>(query.c_str())));
     if (!pattern) return {};
-    FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcPattern, PatternDeleter> match(
-        FcFontMatch(config.get(), pattern.get(), &result));
+    std::unique_ptr<FcPattern, PatternDeleter> match(FcFontMatch(config, pattern.get(), &result));
     if (!match) return {};
     FcChar8* family = nullptr;
     FcChar8* file = nullptr;
@@ -83,12 +80,20 @@ FontFinder::FontFinder(std::vector<std::string> regularPaths, std::vector<std::s
       boldPaths_(std::move(boldPaths)),
       useFontconfig_(useFontconfig) {}
 
+// The usual install paths first: a look at two files costs nothing beside fontconfig's start
+// (tens of millions of instructions, read from its whole configuration), which is asked, once,
+// only for a face not found there.
 FontFiles FontFinder::Find() const {
     FontFiles files;
-    files.regular = useFontconfig_ ? Fontconfig(false) : std::string();
-    if (!Readable(files.regular)) files.regular = FirstReadable(regularPaths_);
-    files.bold = useFontconfig_ ? Fontconfig(true) : std::string();
-    if (!Readable(files.bold)) files.bold = FirstReadable(boldPaths_);
+    files.regular = FirstReadable(regularPaths_);
+    files.bold = FirstReadable(boldPaths_);
+    if (useFontconfig_ && (files.regular.empty() || files.bold.empty())) {
+        std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+        if (config && files.regular.empty()) files.regular = Fontconfig(config.get(), false);
+        if (config && files.bold.empty()) files.bold = Fontconfig(config.get(), true);
+        if (!Readable(files.regular)) files.regular.clear();
+        if (!Readable(files.bold)) files.bold.clear();
+    }
     if (files.found()) {
         files.message =
             "Font " + files.regular + (files.bold.empty() ? "" : ", bold " + files.bold);

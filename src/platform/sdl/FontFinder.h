@@ -4,8 +4,8 @@
 
 namespace sdl {
 
-// Font files for the game's text: DejaVu Sans, found through fontconfig or at the usual
-// install paths. An empty path means no font was found; message() then names the package.
+// Font files for the game's text: DejaVu Sans, found at the usual install paths or else
+// through fontconfig. An empty path means no font was found; message() then names the package.
 struct FontFiles {
     std::string regular;
     std::string bold;  // empty: the regular face is emboldened

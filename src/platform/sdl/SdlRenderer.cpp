@@ -63,21 +63,6 @@ SDL_Rect ToSdl(const eng::PixelRect& r) {
     return {r.x, r.y, r.w, r.h};
 }
 
-// The whole pixels a picture w x h centred at `center` and turned by `degrees` can touch,
-// with a margin for the copy's rounding and filtering.
-eng::PixelRect Covered(eng::Vec2 center, float w, float h, float degrees) {
-    float a = degrees * kPi / 180;
-    float c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
-    float halfW = degrees == 0 ? w / 2 : (w * c + h * s) / 2;
-    float halfH = degrees == 0 ? h / 2 : (w * s + h * c) / 2;
-    constexpr int kMargin = 2;
-    int left = static_cast<int>(std::floor(center.x - halfW)) - kMargin;
-    int top = static_cast<int>(std::floor(center.y - halfH)) - kMargin;
-    int right = static_cast<int>(std::ceil(center.x + halfW)) + kMargin;
-    int bottom = static_cast<int>(std::ceil(center.y + halfH)) + kMargin;
-    return {left, top, right - left, bottom - top};
-}
-
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const FontFiles& fonts)
@@ -299,14 +284,15 @@ SdlRenderer::Area SdlRenderer::Measure(const eng::DrawItem& item) {
         const TextCache::Entry* text = text_.Get(item.text, pixelSize, item.bold, item.align);
         if (!text) return {};
         float w = static_cast<float>(text->width), h = static_cast<float>(text->height);
-        return {Covered(TextMiddle(item, at, w), w, h, at.angle), false};
+        return {eng::CoveredPixels(TextMiddle(item, at, w), w, h, at.angle), false};
     }
     if (at.width < 0.25f || at.height < 0.25f) return {};
     if (item.fillMethod != eng::FillMethod::None && item.fillAmount <= 0) return {};
     const SpriteCache::Entry& entry = sprites_.Get(item.sprite, at.width, at.height);
     if (entry.width <= 0 || entry.height <= 0) return {};
     const SDL_FRect dst = LayerRect(entry, at);
-    return {Covered(at.center, dst.w, dst.h, at.angle), software_ && Uncuttable(item, at, dst)};
+    return {eng::CoveredPixels(at.center, dst.w, dst.h, at.angle),
+            software_ && Uncuttable(item, at, dst)};
 }
 
 // What the kept frame shows is drawn again only where it changes: keep its sprites and texts
@@ -329,7 +315,7 @@ void SdlRenderer::DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area
 
 void SdlRenderer::DrawBackground(const eng::Color& clear, bool whole) {
     FillLetterboxed(renderer_, mapping_, clear, whole);
-    DrawSprite(art::BackdropItem());
+    DrawSprite(art::BackdropItem(mapping_.canvasHeight()));
 }
 
 SdlRenderer::Placement SdlRenderer::Place(const eng::DrawItem& item) const {
@@ -395,6 +381,9 @@ bool SdlRenderer::DrawStretched(const SpriteCache::Entry& entry, size_t layer, c
     if (!sized) return false;
     SDL_SetTextureColorMod(sized, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(sized, colour.a);
+    // An opaque picture at full alpha covers what is under it: a plain copy, not a blend.
+    const bool covers = entry.layers[layer].opaque && colour.a == 255;
+    SDL_SetTextureBlendMode(sized, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(renderer_, sized, nullptr, &pixels);
     return true;
 }

@@ -20,6 +20,7 @@ const SpriteCache::Entry& SpriteCache::Get(const std::string& name, float width,
     if (it == entries_.end()) {
         it = entries_.emplace(key, Make(name, w, h)).first;
         it->second.key = key;
+        it->second.made = frame_;
     }
     it->second.lastUsed = frame_;
     return it->second;
@@ -33,7 +34,7 @@ SDL_Texture* SpriteCache::Stretched(const Entry& entry, size_t layer, int width,
     StretchedCopy& copy = stretched_[key];
     const bool askedBefore = copy.lastUsed != 0;
     copy.lastUsed = frame_;
-    if (copy.texture || (!askedBefore && !now)) return copy.texture.get();
+    if (copy.texture || (!askedBefore && !now && entry.made != frame_)) return copy.texture.get();
     copy.texture = Stretch(entry.layers[layer], width, height);
     if (!copy.texture) return nullptr;
     copy.bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
@@ -43,18 +44,15 @@ SDL_Texture* SpriteCache::Stretched(const Entry& entry, size_t layer, int width,
 }
 
 TexturePtr SpriteCache::Stretch(const Layer& layer, int width, int height) const {
-    const int tw = layer.pixelWidth, th = layer.pixelHeight;
-    if (layer.pixels.size() != static_cast<size_t>(tw) * static_cast<size_t>(th) * 4) {
-        return nullptr;
-    }
-    // SDL reads the pixels only; the surface just borrows them.
-    SurfacePtr source(
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(layer.pixels.data()), tw, th,
-                                           32, tw * 4, SDL_PIXELFORMAT_RGBA32));
+    if (!layer.texture) return nullptr;
+    // The layer's own pixels, borrowed from its (streaming) texture: no copy of them is kept.
+    SDL_Surface* source = nullptr;
+    if (SDL_LockTextureToSurface(layer.texture.get(), nullptr, &source) != 0) return nullptr;
     SurfacePtr sized(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!source || !sized || SDL_SoftStretchLinear(source.get(), nullptr, sized.get(), nullptr)) {
-        return nullptr;
-    }
+    const bool stretched =
+        sized && SDL_SoftStretchLinear(source, nullptr, sized.get(), nullptr) == 0;
+    SDL_UnlockTexture(layer.texture.get());
+    if (!stretched) return nullptr;
     TexturePtr texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
                                          SDL_TEXTUREACCESS_STATIC, width, height));
     if (!texture) return nullptr;
@@ -90,35 +88,35 @@ SpriteCache::Entry SpriteCache::Make(const std::string& name, int width, int hei
         layer.tinted = painted.tinted;
         layer.pixelWidth = painted.pixels.width();
         layer.pixelHeight = painted.pixels.height();
-        layer.pixels = painted.pixels.ToBytes();
-        // Kept pixels make a texture only when one is drawn from them (mostly the stretched
-        // copies are); otherwise the texture is all there is.
-        if (!keepsPixels_ && !MakeTexture(layer, name)) continue;
-        if (!keepsPixels_) layer.pixels.clear();
+        const std::vector<std::uint8_t> bytes = painted.pixels.ToBytes();
+        layer.opaque = true;
+        for (size_t i = 3; i < bytes.size() && layer.opaque; i += 4) layer.opaque = bytes[i] == 255;
+        if (!MakeTexture(layer, bytes, name)) continue;
         entry.layers.push_back(std::move(layer));
     }
     return entry;
 }
 
-bool SpriteCache::MakeTexture(const Layer& layer, const std::string& name) const {
+// In software the texture is a streaming one, so that its pixels can be read back for the
+// stretched copies (SDL's software textures are plain surfaces: reading costs no copy).
+bool SpriteCache::MakeTexture(Layer& layer, const std::vector<std::uint8_t>& pixels,
+                              const std::string& name) const {
     const int tw = layer.pixelWidth, th = layer.pixelHeight;
-    layer.texture.reset(
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tw, th));
+    layer.texture.reset(SDL_CreateTexture(
+        renderer_, SDL_PIXELFORMAT_RGBA32,
+        keepsPixels_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, tw, th));
     if (!layer.texture) {
         eng::Log::Error("Sprite texture " + name + ": " + SDL_GetError());
         return false;
     }
-    SDL_UpdateTexture(layer.texture.get(), nullptr, layer.pixels.data(), tw * 4);
+    SDL_UpdateTexture(layer.texture.get(), nullptr, pixels.data(), tw * 4);
     SDL_SetTextureBlendMode(layer.texture.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(layer.texture.get(), SDL_ScaleModeLinear);
     return true;
 }
 
 SDL_Texture* SpriteCache::Texture(const Entry& entry, size_t layer) const {
-    if (layer >= entry.layers.size()) return nullptr;
-    const Layer& l = entry.layers[layer];
-    if (!l.texture && !l.pixels.empty()) MakeTexture(l, entry.key);
-    return l.texture.get();
+    return layer < entry.layers.size() ? entry.layers[layer].texture.get() : nullptr;
 }
 
 void SpriteCache::EndFrame() {

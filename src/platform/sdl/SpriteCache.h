@@ -14,17 +14,18 @@ namespace sdl {
 // few percent, so an item that grows or shrinks reuses a handful of textures; textures not
 // drawn for a while are dropped.
 //
-// With `keepsPixels`, a layer can also be had stretched to the exact pixel size it is drawn
-// at (SDL's own linear stretch, the one its scaled copy makes on the fly in software), so
-// drawing it is a plain blended copy. A size gets its stretched copy the second time it is
-// asked for (a size that changes every frame never does), within a budget of bytes.
+// With `keepsPixels` (software drawing), a layer can also be had stretched to the exact pixel
+// size it is drawn at (SDL's own linear stretch, the one its scaled copy makes on the fly in
+// software), so drawing it is a plain blended copy; the stretch reads the layer's texture,
+// and no other copy of its pixels is kept. A size gets its stretched copy the second time it
+// is asked for (a size that changes every frame never does), within a budget of bytes.
 class SpriteCache {
   public:
     struct Layer {
         bool tinted = true;
+        bool opaque = false;  // every pixel: then drawn at full alpha it needs no blending
         int pixelWidth = 0, pixelHeight = 0;
-        std::vector<std::uint8_t> pixels;  // RGBA, kept with keepsPixels
-        mutable TexturePtr texture;        // with keepsPixels, made when first drawn from
+        TexturePtr texture;
     };
     struct Entry {
         std::string key;
@@ -33,6 +34,7 @@ class SpriteCache {
         int margin = 0;  // texture pixels around it on every side
         std::vector<Layer> layers;
         std::uint64_t lastUsed = 0;
+        std::uint64_t made = 0;  // the frame it was painted in
     };
 
     static constexpr std::uint64_t kKeepFrames = 240;
@@ -43,8 +45,9 @@ class SpriteCache {
 
     const Entry& Get(const std::string& name, float width, float height);
     SDL_Texture* Texture(const Entry& entry, size_t layer) const;  // null if it cannot be made
-    // Layer `layer` of `entry` at exactly width x height pixels; null until worth making
-    // (`now`: made at once).
+    // Layer `layer` of `entry` at exactly width x height pixels; null until worth making: the
+    // second time a size is asked for, or at once when `now` or when the sprite was painted
+    // this frame (a sprite's first showing is mostly where it stays).
     SDL_Texture* Stretched(const Entry& entry, size_t layer, int width, int height,
                            bool now = false);
     void EndFrame();  // drops what was not drawn for kKeepFrames frames
@@ -62,7 +65,8 @@ class SpriteCache {
     };
 
     Entry Make(const std::string& name, int width, int height) const;
-    bool MakeTexture(const Layer& layer, const std::string& name) const;
+    bool MakeTexture(Layer& layer, const std::vector<std::uint8_t>& pixels,
+                     const std::string& name) const;
     TexturePtr Stretch(const Layer& layer, int width, int height) const;
     void KeepWithinBudget();
 

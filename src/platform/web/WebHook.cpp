@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
+#include "platform/Widgets.h"
 #include "platform/web/WebRenderer.h"
 
 namespace web {
@@ -35,6 +37,10 @@ EM_JS(void, bp_hook_install, (const void* hook), {
             const m = this.state(1e9).mapping;
             return [m.x + x * m.scale, m.y + (m.height - y) * m.scale];
         },
+        setCaching(on) { _bp_hook_set_caching(hook, on ? 1 : 0); },
+        // Pixels of the frame as kept that differ from it drawn whole (see WebRenderer).
+        keptDifference(tolerance) { return _bp_hook_kept_difference(hook, tolerance); },
+        keptSprites() { return bpCanvas.keptCount(); },
     };
 });
 // The state of the page's sound ("running", "suspended", ...), or "none".
@@ -57,7 +63,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* bp_hook_state(const web::WebHook* hook, in
     return copy;
 }
 
-WebHook::WebHook(eng::Engine& engine, const WebRenderer& renderer)
+extern "C" EMSCRIPTEN_KEEPALIVE void bp_hook_set_caching(web::WebHook* hook, int on) {
+    hook->SetCaching(on != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int bp_hook_kept_difference(web::WebHook* hook, int tolerance) {
+    return hook->KeptDifference(tolerance);
+}
+
+WebHook::WebHook(eng::Engine& engine, WebRenderer& renderer)
     : engine_(engine), renderer_(renderer) {
     bp_hook_install(this);
 }
@@ -71,9 +85,21 @@ void WebHook::SetLayout(float cssWidth, float cssHeight) {
     cssHeight_ = cssHeight;
 }
 
-void WebHook::FrameDone(double seconds) {
+void WebHook::SetCaching(bool on) {
+    renderer_.SetCaching(on);
+}
+
+int WebHook::KeptDifference(int tolerance) {
+    return renderer_.DifferenceFromWhole(tolerance);
+}
+
+void WebHook::FrameDone(double start, double seconds, bool resting) {
+    resting_ = resting;
     if (frameTimes_.size() >= kKeptFrameTimes) frameTimes_.erase(frameTimes_.begin());
     frameTimes_.push_back(static_cast<float>(seconds * 1000));
+    if (frameGaps_.size() >= kKeptFrameTimes) frameGaps_.erase(frameGaps_.begin());
+    if (lastStart_ >= 0) frameGaps_.push_back(static_cast<float>((start - lastStart_) * 1000));
+    lastStart_ = start;
     ++frames_;
 }
 
@@ -104,18 +130,36 @@ std::string WebHook::State(std::size_t since) const {
     }
     const art::CanvasMapping& m = renderer_.mapping();
     float cssPerPixel = cssWidth_ / static_cast<float>(m.outputWidth());
+    // Every button on show, with the size in CSS pixels of what takes its presses.
+    json pressables = json::array();
+    const float cssPerUnit = m.pixelsPerUnit() * cssPerPixel;
+    for (const eng::Button* button : engine_.FindAll<eng::Button>()) {
+        const eng::Object& o = button->gameObject();
+        eng::Vec2 size = o.size() * o.lossyScale().xy();
+        if (const eng::Object* pad = o.FindChild("TouchPad"); pad && pad->activeInHierarchy()) {
+            const eng::Vec2 padSize = pad->size() * pad->lossyScale().xy();
+            size = {std::max(size.x, padSize.x), std::max(size.y, padSize.y)};
+        }
+        pressables.push_back({{"name", o.name()},
+                              {"w", std::fabs(size.x) * cssPerUnit},
+                              {"h", std::fabs(size.y) * cssPerUnit}});
+    }
     json state = {{"frames", frames_},
                   {"logSize", entries.size()},
                   {"log", log},
                   {"items", items},
                   {"prefs", json::parse(engine_.prefs().Serialize(), nullptr, false)},
                   {"frameTimes", frameTimes_},
+                  {"frameGaps", frameGaps_},
+                  {"framesDrawn", renderer_.framesDrawn()},
+                  {"pressables", pressables},
+                  {"resting", resting_},
                   {"audio", AudioState()},
                   {"mapping",
                    {{"x", m.areaOrigin().x * cssPerPixel},
                     {"y", m.areaOrigin().y * cssPerPixel},
                     {"scale", m.pixelsPerUnit() * cssPerPixel},
-                    {"height", art::CanvasMapping::kCanvasHeight}}}};
+                    {"height", m.canvasHeight()}}}};
     return state.dump();
 }
 

@@ -125,18 +125,24 @@ eng::Vec2 WebInput::PageToCanvas(float x, float y) const {
 }
 
 EM_BOOL WebInput::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
-    return static_cast<WebInput*>(self)->Mouse(type, *e);
+    auto* input = static_cast<WebInput*>(self);
+    const bool taken = input->Mouse(type, *e);
+    if (taken) input->Woken();
+    return taken;
 }
 
 EM_BOOL WebInput::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    static_cast<WebInput*>(self)->Woken();
     return static_cast<WebInput*>(self)->Touch(type, *e);
 }
 
 EM_BOOL WebInput::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+    static_cast<WebInput*>(self)->Woken();
     return static_cast<WebInput*>(self)->Key(*e);
 }
 
 EM_BOOL WebInput::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    static_cast<WebInput*>(self)->Woken();
     static_cast<WebInput*>(self)->SetHidden(e->hidden);
     return false;
 }
@@ -226,6 +232,7 @@ void WebInput::Pressed() {
 }
 
 void WebInput::HistoryBack() {
+    Woken();
     historyBack_ = true;
     engine_.SendCommand(eng::Command::Back);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <emscripten/html5.h>
 
+#include <functional>
+
 #include "platform/Engine.h"
 #include "platform/art/CanvasMapping.h"
 
@@ -31,6 +33,11 @@ class WebInput {
     // A point in CSS pixels from the canvas's top-left corner, on the canvas.
     eng::Vec2 PageToCanvas(float x, float y) const;
     bool hidden() const { return hidden_; }
+    // A press held down (the game may be waiting on it even while nothing moves).
+    bool holding() const { return mouseDown_ || touchId_ >= 0; }
+    // Called at every event the page hands over (before it reaches the engine): a page that
+    // rests between frames wakes.
+    void SetActivity(std::function<void()> woken) { woken_ = std::move(woken); }
     // The frame has carried out the commands sent before it.
     void FrameDone() { historyBack_ = false; }
 
@@ -62,6 +69,10 @@ class WebInput {
     eng::Vec2 touchLast_;
     bool hidden_ = false;
     bool historyBack_ = false;  // the Back waiting for the next frame came from the history
+    std::function<void()> woken_;
+    void Woken() {
+        if (woken_) woken_();
+    }
 };
 
 }  // namespace web

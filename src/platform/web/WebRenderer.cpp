@@ -10,8 +10,12 @@
 #include "platform/art/SpriteArt.h"
 
 // clang-format off
-EM_JS(void, bp_canvas_begin, (int r, int g, int b, float x, float y, float w, float h), {
-    bpCanvas.begin(r, g, b, x, y, w, h);
+// Begins drawing on a canvas (0: the lower, kept one; 1: the upper one) inside `clip` (output
+// pixels): the lower one is filled there with the letterbox and the canvas colour, the upper
+// one cleared.
+EM_JS(void, bp_canvas_begin, (int layer, int r, int g, int b, float x, float y, float w, float h,
+                              int cx, int cy, int cw, int ch), {
+    bpCanvas.begin(layer, r, g, b, x, y, w, h, cx, cy, cw, ch);
 });
 EM_JS(void, bp_canvas_end, (), { bpCanvas.end(); });
 EM_JS(void, bp_canvas_upload, (int id, const std::uint8_t* rgba, int w, int h), {
@@ -27,6 +31,27 @@ EM_JS(void, bp_canvas_text, (const char* text, int px, int bold, int align, floa
                              float boxW, float degrees, int r, int g, int b, int a), {
     bpCanvas.text(UTF8ToString(text), px, bold, align, cx, cy, boxW, degrees, r, g, b, a);
 });
+EM_JS(float, bp_canvas_measure, (const char* text, int px, int bold), {
+    return bpCanvas.measure(UTF8ToString(text), px, bold);
+});
+// The sprite kept from an earlier visit (see web_canvas.js): its layers get the image ids
+// from `firstId` on; answers how many, with the metrics written to `metrics` (width, height,
+// margin, then each layer's tint flag), or 0 when none is kept.
+EM_JS(int, bp_canvas_kept, (const char* key, int firstId, int* metrics), {
+    return bpCanvas.kept(UTF8ToString(key), firstId, metrics >> 2, HEAP32);
+});
+EM_JS(void, bp_canvas_keep, (const char* key, int width, int height, int margin,
+                             const int* ids, const int* tinted, int layers), {
+    bpCanvas.keep(UTF8ToString(key), width, height, margin,
+                  Array.from(HEAP32.subarray(ids >> 2, (ids >> 2) + layers)),
+                  Array.from(HEAP32.subarray(tinted >> 2, (tinted >> 2) + layers)));
+});
+EM_JS(void, bp_canvas_snapshot, (), { bpCanvas.lastSnapshot = bpCanvas.snapshot(); });
+EM_JS(int, bp_canvas_differing, (int tolerance), {
+    const n = bpCanvas.differing(bpCanvas.lastSnapshot, bpCanvas.snapshot(), tolerance);
+    bpCanvas.lastSnapshot = null;
+    return n;
+});
 // clang-format on
 
 namespace web {
@@ -36,9 +61,19 @@ namespace {
 constexpr float kDimmed = 0.6f;  // how much a dimmed item keeps of its brightness
 constexpr std::uint64_t kKeepFrames = 240;
 constexpr int kLargestTextSize = 600;  // pixels, as the desktop caps it
+constexpr float kLineSkip = 1.164f;    // as web_canvas.js spaces lines
+constexpr std::size_t kMostTextWidths = 4096;
+constexpr int kMostLayers = 8;
 
 int Byte(float v) {
     return static_cast<int>(std::lround(eng::Clamp01(v) * 255));
+}
+
+eng::Vec2 Turn(eng::Vec2 local, float degreesClockwise) {
+    if (degreesClockwise == 0) return local;
+    const float a = degreesClockwise * 3.14159265f / 180;
+    const float c = std::cos(a), s = std::sin(a);
+    return {local.x * c - local.y * s, local.x * s + local.y * c};
 }
 
 }  // namespace
@@ -51,20 +86,193 @@ WebRenderer::~WebRenderer() {
 
 void WebRenderer::SetOutputSize(int width, int height) {
     mapping_ = art::CanvasMapping(width, height);
+    plan_.Forget();
+    redrawNeeded_ = true;
+}
+
+void WebRenderer::SetCaching(bool on) {
+    caching_ = on;
+    plan_.Forget();
+    redrawNeeded_ = true;
 }
 
 void WebRenderer::Present(const eng::DrawList& list) {
-    const eng::Color& clear = list.clearColor;
-    eng::Vec2 origin = mapping_.areaOrigin(), size = mapping_.areaSize();
-    bp_canvas_begin(Byte(clear.r), Byte(clear.g), Byte(clear.b), origin.x, origin.y, size.x,
-                    size.y);
-    DrawSprite(art::BackdropItem());
-    art::ForEachShown(
-        list, [this](const eng::DrawItem& item) { DrawSprite(item); },
-        [this](const eng::DrawItem& item) { DrawText(item); });
-    bp_canvas_end();
+    const bool unchanged =
+        list.revision != 0 && &list == drawnList_ && list.revision == drawnRevision_;
+    drewLast_ = !(caching_ && unchanged && !redrawNeeded_);
+    if (!drewLast_) return;
+    if (caching_) {
+        DrawKept(list);
+    } else {
+        DrawWhole(list);
+    }
+    drawnList_ = &list;
+    drawnRevision_ = list.revision;
+    redrawNeeded_ = false;
+    ++framesDrawn_;
     DropUnused();
     ++frame_;
+}
+
+int WebRenderer::DifferenceFromWhole(int tolerance) {
+    if (!drawnList_) return 0;
+    bp_canvas_snapshot();
+    DrawWhole(*drawnList_);
+    const int differing = bp_canvas_differing(tolerance);
+    plan_.Forget();
+    redrawNeeded_ = true;
+    return differing;
+}
+
+// Everything on the lower canvas, the upper one cleared.
+void WebRenderer::DrawWhole(const eng::DrawList& list) {
+    const eng::PixelRect all{0, 0, mapping_.outputWidth(), mapping_.outputHeight()};
+    const eng::Color& clear = list.clearColor;
+    const eng::Vec2 origin = mapping_.areaOrigin(), size = mapping_.areaSize();
+    bp_canvas_begin(1, 0, 0, 0, origin.x, origin.y, size.x, size.y, all.x, all.y, all.w, all.h);
+    bp_canvas_end();
+    bp_canvas_begin(0, Byte(clear.r), Byte(clear.g), Byte(clear.b), origin.x, origin.y, size.x,
+                    size.y, all.x, all.y, all.w, all.h);
+    DrawItems(list, Part::All, nullptr);
+    bp_canvas_end();
+    lastTop_.clear();
+}
+
+// The lower canvas again where its part changed; the upper one where its items were and are.
+void WebRenderer::DrawKept(const eng::DrawList& list) {
+    const int w = mapping_.outputWidth(), h = mapping_.outputHeight();
+    const eng::PixelRect all{0, 0, w, h};
+    plan_.Compare(list);
+    MeasureAll(list);
+    plan_.Choose(areas_);
+    const eng::Color& clear = list.clearColor;
+    const eng::Vec2 origin = mapping_.areaOrigin(), size = mapping_.areaSize();
+    auto begin = [&](int layer, const eng::PixelRect& r) {
+        bp_canvas_begin(layer, Byte(clear.r), Byte(clear.g), Byte(clear.b), origin.x, origin.y,
+                        size.x, size.y, r.x, r.y, r.w, r.h);
+    };
+    bool whole = plan_.repaintAll();
+    if (!whole) {
+        dirty_.Clear();
+        for (size_t i : plan_.lastItemsToRepaint()) {
+            if (i < lastAreas_.size()) dirty_.Add(lastAreas_[i]);
+        }
+        for (size_t j : plan_.itemsToRepaint()) dirty_.Add(areas_[j]);
+        whole = dirty_.area() * 2 >= static_cast<long long>(w) * h;
+    }
+    if (whole) {
+        begin(0, all);
+        DrawItems(list, Part::Under, nullptr);
+        bp_canvas_end();
+    } else {
+        for (const eng::PixelRect& r : dirty_.rects()) {
+            const eng::PixelRect in = r.Intersection(all);
+            if (in.empty()) continue;
+            begin(0, in);
+            DrawItems(list, Part::Under, &in);
+            bp_canvas_end();
+        }
+    }
+    // The upper canvas: cleared where its items were, drawn where they are.
+    eng::DirtyRegion top;
+    for (const eng::PixelRect& r : lastTop_) top.Add(r);
+    std::vector<eng::PixelRect> nowTop;
+    for (size_t i = 0; i < areas_.size(); ++i) {
+        if (plan_.onTop(i) && !areas_[i].empty()) nowTop.push_back(areas_[i]);
+    }
+    for (const eng::PixelRect& r : nowTop) top.Add(r);
+    for (const eng::PixelRect& r : top.rects()) {
+        const eng::PixelRect in = r.Intersection(all);
+        if (in.empty()) continue;
+        begin(1, in);
+        DrawItems(list, Part::Top, &in);
+        bp_canvas_end();
+    }
+    lastTop_ = std::move(nowTop);
+    lastAreas_ = areas_;
+    if (++framesKept_ % 32 == 0) KeepCached(list);
+}
+
+// What the kept frame shows is drawn again only where it changes: keep its sprites from
+// ageing out meanwhile, so a later repair of the lower canvas paints nothing.
+void WebRenderer::KeepCached(const eng::DrawList& list) {
+    const float scale = mapping_.pixelsPerUnit();
+    for (const eng::DrawItem& item : list.items) {
+        const float w = std::fabs(item.size.x) * scale, h = std::fabs(item.size.y) * scale;
+        if (item.kind == eng::DrawItem::Kind::Sprite && w >= 0.25f && h >= 0.25f) {
+            SpriteFor(item.sprite, w, h);
+        }
+    }
+}
+
+// The items of `which` part, only those touching `only` when given; the backdrop first on the
+// lower canvas.
+void WebRenderer::DrawItems(const eng::DrawList& list, Part which, const eng::PixelRect* only) {
+    if (which != Part::Top) DrawSprite(art::BackdropItem(mapping_.canvasHeight()));
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        const eng::DrawItem& item = list.items[i];
+        if (item.color.a <= 0.002f) continue;
+        if (which != Part::All && plan_.onTop(i) != (which == Part::Top)) continue;
+        if (only && !(i < areas_.size() && areas_[i].Overlaps(*only))) continue;
+        if (item.kind == eng::DrawItem::Kind::Text) {
+            DrawText(item);
+        } else {
+            DrawSprite(item);
+        }
+    }
+}
+
+void WebRenderer::MeasureAll(const eng::DrawList& list) {
+    const std::vector<int>& was = plan_.was();
+    areas_.resize(list.items.size());
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        const int before = i < was.size() ? was[i] : -1;
+        areas_[i] = before >= 0 && static_cast<size_t>(before) < lastAreas_.size()
+                        ? lastAreas_[static_cast<size_t>(before)]
+                        : Measure(list.items[i]);
+    }
+}
+
+// The output pixels an item's drawing can touch (empty: none).
+eng::PixelRect WebRenderer::Measure(const eng::DrawItem& item) {
+    if (item.color.a <= 0.002f) return {};
+    const float scale = mapping_.pixelsPerUnit();
+    const eng::Vec2 center = mapping_.CanvasToPixel(item.center);
+    const float degrees = -item.rotation;
+    if (item.kind == eng::DrawItem::Kind::Text) {
+        const int px =
+            std::min(static_cast<int>(std::lround(item.fontSize * scale)), kLargestTextSize);
+        if (item.text.empty() || px < 1) return {};
+        const float boxW = std::fabs(item.size.x) * scale;
+        const float w = TextWidth(item.text, px, item.bold);
+        const int lines =
+            1 + static_cast<int>(std::count(item.text.begin(), item.text.end(), '\n'));
+        const float x = item.align == eng::TextAlign::Left    ? -boxW / 2 + w / 2
+                        : item.align == eng::TextAlign::Right ? boxW / 2 - w / 2
+                                                              : 0;
+        // Glyphs reach a little past their advance (italic-like overhangs, bold).
+        const float overhang = px * 0.2f;
+        return eng::CoveredPixels(center + Turn({x, 0}, degrees), w + 2 * overhang,
+                                  px * kLineSkip * lines + 2 * overhang, degrees);
+    }
+    const float width = std::fabs(item.size.x) * scale, height = std::fabs(item.size.y) * scale;
+    if (width < 0.25f || height < 0.25f) return {};
+    if (item.fillMethod != eng::FillMethod::None && item.fillAmount <= 0) return {};
+    const Sprite& sprite = SpriteFor(item.sprite, width, height);
+    if (sprite.width <= 0 || sprite.height <= 0) return {};
+    const float fullW = (sprite.width + 2 * sprite.margin) * (width / sprite.width);
+    const float fullH = (sprite.height + 2 * sprite.margin) * (height / sprite.height);
+    return eng::CoveredPixels(center, fullW, fullH, degrees);
+}
+
+float WebRenderer::TextWidth(const std::string& text, int pixelSize, bool bold) {
+    const std::string key = std::to_string(pixelSize) + (bold ? "b|" : "|") + text;
+    auto it = textWidths_.find(key);
+    if (it != textWidths_.end()) return it->second;
+    if (textWidths_.size() >= kMostTextWidths) textWidths_.clear();
+    const float w = bp_canvas_measure(text.c_str(), pixelSize, bold ? 1 : 0);
+    textWidths_.emplace(key, w);
+    return w;
 }
 
 const WebRenderer::Sprite& WebRenderer::SpriteFor(const std::string& name, float width,
@@ -73,18 +281,43 @@ const WebRenderer::Sprite& WebRenderer::SpriteFor(const std::string& name, float
     std::string key = name + '|' + std::to_string(w) + 'x' + std::to_string(h);
     auto it = sprites_.find(key);
     if (it == sprites_.end()) {
-        art::SpriteImage image = art::PaintSprite(name, w, h);
-        Sprite sprite{image.width, image.height, image.margin, {}, 0};
-        for (const art::SpriteLayer& layer : image.layers) {
-            std::vector<std::uint8_t> bytes = layer.pixels.ToBytes();
-            int id = nextImage_++;
-            bp_canvas_upload(id, bytes.data(), layer.pixels.width(), layer.pixels.height());
-            sprite.layers.push_back({id, layer.tinted});
-        }
+        Sprite sprite;
+        MakeSprite(key, name, w, h, sprite);
         it = sprites_.emplace(key, std::move(sprite)).first;
     }
     it->second.lastUsed = frame_;
     return it->second;
+}
+
+// From what the page kept of an earlier visit, or painted (and offered to the page to keep).
+bool WebRenderer::MakeSprite(const std::string& key, const std::string& name, int w, int h,
+                             Sprite& out) {
+    int metrics[3 + kMostLayers] = {};
+    if (int layers = bp_canvas_kept(key.c_str(), nextImage_, metrics); layers > 0) {
+        out.width = metrics[0];
+        out.height = metrics[1];
+        out.margin = metrics[2];
+        for (int i = 0; i < layers; ++i) out.layers.push_back({nextImage_++, metrics[3 + i] != 0});
+        return true;
+    }
+    art::SpriteImage image = art::PaintSprite(name, w, h);
+    out.width = image.width;
+    out.height = image.height;
+    out.margin = image.margin;
+    std::vector<int> ids, tinted;
+    for (const art::SpriteLayer& layer : image.layers) {
+        std::vector<std::uint8_t> bytes = layer.pixels.ToBytes();
+        int id = nextImage_++;
+        bp_canvas_upload(id, bytes.data(), layer.pixels.width(), layer.pixels.height());
+        out.layers.push_back({id, layer.tinted});
+        ids.push_back(id);
+        tinted.push_back(layer.tinted ? 1 : 0);
+    }
+    if (!ids.empty() && ids.size() <= static_cast<size_t>(kMostLayers)) {
+        bp_canvas_keep(key.c_str(), out.width, out.height, out.margin, ids.data(), tinted.data(),
+                       static_cast<int>(ids.size()));
+    }
+    return false;
 }
 
 void WebRenderer::DrawSprite(const eng::DrawItem& item) {
@@ -129,7 +362,8 @@ void WebRenderer::DrawText(const eng::DrawItem& item) {
 }
 
 // Images not drawn for a few seconds go, so a round of growing and shrinking items does not
-// pile them up in the page.
+// pile them up in the page. Those the kept frame shows stay: the lower canvas may be drawn
+// again from them at any time.
 void WebRenderer::DropUnused() {
     std::erase_if(sprites_, [&](const auto& entry) {
         if (entry.second.lastUsed + kKeepFrames >= frame_) return false;

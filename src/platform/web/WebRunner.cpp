@@ -58,6 +58,12 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr double kLongestStep = 0.1;  // a stalled tab is not replayed
+// A page whose picture stays the same rests: after this many frames drawing nothing, and with
+// no work on its way, it stops asking for animation frames and steps on a slow beat instead
+// (the game's clocks go on: an ad timer, a delay), until an event comes or a step draws.
+constexpr int kQuietFramesToRest = 30;
+constexpr double kRestBeatMs = 250;
+constexpr double kLongestRestStep = 0.5;
 
 // What runs in the page: lives from the start until the frames run out (or for good).
 class BrowserSession {
@@ -77,6 +83,8 @@ class BrowserSession {
         bp_audio_unlock_install();
         engine_->SetApplication(std::make_unique<WebApplication>(settings_.identifier));
         input_.Install(kCanvas);
+        input_.SetActivity([this] { Wake(); });
+        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, &OnResize);
         emscripten_set_beforeunload_callback(this, &OnUnload);
         UpdateLayout();
     }
@@ -84,15 +92,33 @@ class BrowserSession {
     // One frame; false once the frames have run out.
     bool Frame() {
         double now = emscripten_get_now() / 1000;
-        double step = last_ < 0 ? 1.0 / 60 : std::clamp(now - last_, 0.0, kLongestStep);
+        const double longest = resting_ ? kLongestRestStep : kLongestStep;
+        double step = last_ < 0 ? 1.0 / 60 : std::clamp(now - last_, 0.0, longest);
         last_ = now;
         UpdateLayout();
         engine_->Step(static_cast<float>(step));
         input_.FrameDone();
-        hook_.FrameDone(emscripten_get_now() / 1000 - now);
+        hook_.FrameDone(now, emscripten_get_now() / 1000 - now, resting_);
         if (frame_ == 0) bp_mark_first_frame();
         ++frame_;
+        quietFrames_ = renderer_.drewLast() ? 0 : quietFrames_ + 1;
         return !(settings_.frames && frame_ >= *settings_.frames) && !engine_->quitRequested();
+    }
+
+    // After a frame of the animation loop: rests if the picture has stood still long enough.
+    void MaybeRest() {
+        if (resting_ || !Quiet()) return;
+        resting_ = true;
+        emscripten_pause_main_loop();
+        beat_ = emscripten_set_timeout(&Beat, kRestBeatMs, this);
+    }
+
+    // An event: back to a frame at every animation frame.
+    void Wake() {
+        if (!resting_) return;
+        resting_ = false;
+        emscripten_clear_timeout(beat_);
+        emscripten_resume_main_loop();
     }
 
     void Stop() {
@@ -102,6 +128,18 @@ class BrowserSession {
     }
 
   private:
+    bool Quiet() const {
+        return quietFrames_ >= kQuietFramesToRest && engine_->completions().pending() == 0 &&
+               !input_.holding();
+    }
+
+    static void Beat(void* self);
+
+    static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* self) {
+        static_cast<BrowserSession*>(self)->Wake();
+        return false;
+    }
+
     static const char* OnUnload(int, const void*, void* self) {
         // A closed tab keeps what was played: the store is written before the page goes.
         static_cast<BrowserSession*>(self)->engine_->prefs().Save();
@@ -120,6 +158,7 @@ class BrowserSession {
         std::copy(css, css + 2, css_);
         renderer_.SetOutputSize(pixels[0], pixels[1]);
         input_.SetLayout(css[0], css[1], renderer_.mapping());
+        engine_->SetCanvasSize(renderer_.mapping().canvasSize());  // a tall phone shows more
         hook_.SetLayout(css[0], css[1]);
     }
 
@@ -130,16 +169,41 @@ class BrowserSession {
     WebHook hook_;
     double last_ = -1;
     long long frame_ = 0;
+    int quietFrames_ = 0;  // frames in a row that drew nothing
+    bool resting_ = false;
+    long beat_ = 0;
     int layout_[2] = {0, 0};
     float css_[2] = {0, 0};
 };
 
-void RunFrame(void* session) {
-    auto* s = static_cast<BrowserSession*>(session);
-    if (s->Frame()) return;
+void End(BrowserSession* s) {
     emscripten_cancel_main_loop();
     std::unique_ptr<BrowserSession> ended(s);  // the loop's ownership comes back, to end it
     ended->Stop();
+}
+
+void RunFrame(void* session) {
+    auto* s = static_cast<BrowserSession*>(session);
+    if (!s->Frame()) {
+        End(s);
+        return;
+    }
+    s->MaybeRest();
+}
+
+// A resting page's slow step: it wakes when the step drew, or when work is on its way again.
+void BrowserSession::Beat(void* self) {
+    auto* s = static_cast<BrowserSession*>(self);
+    if (!s->resting_) return;
+    if (!s->Frame()) {
+        End(s);
+        return;
+    }
+    if (!s->Quiet() || s->renderer_.drewLast()) {
+        s->Wake();
+        return;
+    }
+    s->beat_ = emscripten_set_timeout(&Beat, kRestBeatMs, s);
 }
 
 }  // namespace
@@ -155,8 +219,11 @@ bool StartBrowser(const BrowserSettings& settings, const EngineSetUp& setUp,
     if (setUp && !setUp(session->engine())) return false;
     session->Install();
     if (buildScene) buildScene(session->engine());
-    // The browser's frame loop owns the session from here on (RunFrame ends it).
-    emscripten_set_main_loop_arg(&RunFrame, session.release(), 0, false);
+    // The browser's frame loop owns the session from here on (RunFrame ends it); the first
+    // frame is drawn at once rather than at the next animation frame.
+    BrowserSession* owned = session.release();
+    emscripten_set_main_loop_arg(&RunFrame, owned, 0, false);
+    RunFrame(owned);
     return true;
 }
 

@@ -1,11 +1,23 @@
 // Keeps every file the page loads, so the game starts with no network. The list and the
-// version are written in at build time; a new build is a new cache, and the old one goes.
+// version are written in at build time; a new build is a new cache.
+//
+// Updates: the page asks for a new worker when it loads and whenever it is shown again (the
+// browser fetches this file past its HTTP cache, see index.html). A new version's worker
+// fetches all of its files past the HTTP cache (so no older copy mixes in) into a cache of its
+// own while the old version goes on whole; it then waits, and takes over when the page asks
+// it to: at the page's next start, before the game runs. Only then do the old caches go.
 const kVersion = '@VERSION@';
 const kFiles = [@FILES@];
 const kCache = 'blockpuzzle-' + kVersion;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(kCache).then((cache) =>
+    cache.addAll(kFiles.map((file) => new Request(file, { cache: 'reload' })))));
+});
+
+// The page's start finds this worker waiting and hands over to it.
+self.addEventListener('message', (event) => {
+  if (event.data === 'take-over') self.skipWaiting();
 });
 
 self.addEventListener('activate', (event) => {
