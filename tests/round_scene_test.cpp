@@ -175,6 +175,7 @@ TEST_P(RandomPlay, AgreesWithTheModelAfterEveryMove) {
     ASSERT_TRUE(replay.ok()) << rules::Why(replay.why);
     EXPECT_EQ(replay.round.position(), model.position());
     EXPECT_EQ(replay.round.rotationsLeft(), model.rotationsLeft());
+    EXPECT_EQ(keeper().RecordText(), keeper().record().Text()) << "kept move by move";
 }
 
 // A stored board comes back drawn as the model holds it: every unit in its cell, at its size.

@@ -200,6 +200,7 @@ void GShap::OnBeginDrag(const eng::PointerEvent& e) {
 
 void GShap::StartDragSelection(eng::Vec2 screenPoint) {
     _onDrag = true;
+    _shownPreview = {};
     if (_hasOnlyOneplace) board().SpecifyCell(*this, _indexOnlyPlace.x, _indexOnlyPlace.y);
     FollowPointer(screenPoint);
     ScaleOn();
@@ -226,22 +227,21 @@ void GShap::OnDrag(const eng::PointerEvent& e) {
     gShapOnDragPosition = {_position.x, _position.y, 0};
     bool parking = WouldPark(e.position);
     ShowParking(parking);
-    if (parking) {
-        // Released here the piece goes to the storage slot, not onto the board.
-        b.DeSelectCell();
-        b.DeSelectLine(*this);
-        return;
-    }
-    if (!_canPlace) return;
-    if (!inside) {
-        b.DeSelectCell();
-        b.DeSelectLine(*this);
-        return;
-    }
-    eng::Vec2Int at = BoardOffsets(clampPos);
+    if (!parking && !_canPlace) return;  // a piece that fits nowhere shows no preview
+    // The preview is drawn afresh only when the place it shows changes: most movements of a
+    // drag stay over the same cell.
+    const Preview preview{parking  ? Preview::Parking
+                          : inside ? Preview::AtCell
+                                   : Preview::Off,
+                          inside && !parking ? BoardOffsets(clampPos) : eng::Vec2Int{}};
+    if (preview == _shownPreview) return;
+    _shownPreview = preview;
     b.DeSelectCell();
     b.DeSelectLine(*this);
-    if (b.SelectCell(*this, at.x, at.y)) b.FetchForFullLineOnSelect(*this, at.x, at.y);
+    // Released over the slot the piece goes there, not onto the board.
+    if (preview.kind != Preview::AtCell) return;
+    if (b.SelectCell(*this, preview.at.x, preview.at.y))
+        b.FetchForFullLineOnSelect(*this, preview.at.x, preview.at.y);
 }
 
 void GShap::OnPointerUp(const eng::PointerEvent&) {
@@ -258,6 +258,7 @@ void GShap::OnPointerUp(const eng::PointerEvent&) {
 
 void GShap::OnEndDrag(const eng::PointerEvent& e) {
     GMatrix& b = board();
+    _shownPreview = {};
     b.DeSelectCell();
     ShowParking(false);
     _onDrag = false;

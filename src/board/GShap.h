@@ -95,6 +95,15 @@ class GShap : public GBlock {
     void OnDisable() override;
 
   private:
+    // What the drop preview shows while this piece is dragged.
+    struct Preview {
+        enum Kind { Unknown, Off, Parking, AtCell };
+        Kind kind = Unknown;
+        eng::Vec2Int at;
+        bool operator==(const Preview&) const = default;
+    };
+    Preview _shownPreview;
+
     static GMatrix& board();
     static GShapStorage* storage();
     static GShapCreator* creator();

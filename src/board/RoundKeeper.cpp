@@ -1,6 +1,7 @@
 #include "board/RoundKeeper.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "board/GMatrix.h"
 #include "board/GShap.h"
@@ -107,6 +108,7 @@ void RoundKeeper::Begin(std::optional<rules::Round::Position> at, bool withTicke
         }
     }
     round_.emplace(record_.Begin(Pieces()));
+    moveTexts_.clear();
     unstoredDeal_ = true;
     clockStart_ = board_.engine().time().time;
     msBase_ = 0;
@@ -118,6 +120,7 @@ void RoundKeeper::Resume(const rules::Record& record, const rules::Round& round,
     ++generation_;
     record_ = record;
     ticket_ = std::move(ticket);
+    WriteMoveTexts();
     round_.emplace(round);
     clockStart_ = board_.engine().time().time;
     msBase_ = record_.moves.empty() ? 0 : record_.moves.back().ms;
@@ -149,6 +152,8 @@ std::optional<rules::Outcome> RoundKeeper::Apply(const rules::Move& move) {
     }
     if (record_.moves.size() < rules::Record::kMaxMoves) {
         record_.moves.push_back({NowMs(), move});
+        if (!moveTexts_.empty()) moveTexts_ += ',';
+        moveTexts_ += rules::Record::MoveText(record_.moves.back());
     } else {
         Restart(round_->position());  // as long as a record may be: it goes on from here
     }
@@ -334,22 +339,31 @@ bool RoundKeeper::TakeBoardEdits(rules::Round::Position& p) const {
     if (!board_.blockPrincipal) return false;
     GBlock& block = *board_.blockPrincipal;
     const Int2dArray& cells = block.matrix;
-    if (cells.x != p.grid.width() || cells.y != p.grid.height()) return false;
-    bool changed = false;
-    for (int i = 0; i < cells.x; ++i) {
-        for (int j = 0; j < cells.y; ++j) {
-            const bool filled = cells(i, j) != 0;
-            if (filled == p.grid.Filled(i, j)) continue;
-            std::uint32_t colour = Pieces()[kOneUnitPiece].colour;
-            if (GUnit* unit = block.GetUnit(i, j)) {
-                if (auto* image = unit->GetBehaviour<eng::Image>())
-                    colour = UnitColour::RgbOf(image->color);
-            }
-            p.grid.Set(i, j, filled, colour);
-            changed = true;
+    if (cells.x != p.grid.width() || cells.y != p.grid.height() || !cells.m) return false;
+    // The board's occupancy as the model's bits: asked every frame, so read straight.
+    const std::vector<int>& flat = *cells.m;
+    if (flat.size() < static_cast<std::size_t>(cells.x * cells.y)) return false;
+    std::uint64_t shown = 0;
+    for (int j = 0; j < cells.y; ++j) {
+        for (int i = 0; i < cells.x; ++i) {
+            if (flat[static_cast<std::size_t>(i + j * cells.x)] != 0)
+                shown |= std::uint64_t{1} << p.grid.Bit(i, j);
         }
     }
-    return changed;
+    std::uint64_t differ = shown ^ p.grid.filled();
+    if (differ == 0) return false;
+    while (differ != 0) {
+        const int bit = std::countr_zero(differ);
+        differ &= differ - 1;
+        const int i = bit % cells.x, j = bit / cells.x;
+        std::uint32_t colour = Pieces()[kOneUnitPiece].colour;
+        if (GUnit* unit = block.GetUnit(i, j)) {
+            if (auto* image = unit->GetBehaviour<eng::Image>())
+                colour = UnitColour::RgbOf(image->color);
+        }
+        p.grid.Set(i, j, (shown >> bit & 1u) != 0, colour);
+    }
+    return true;
 }
 
 namespace {
@@ -420,5 +434,14 @@ void RoundKeeper::Restart(const rules::Round::Position& from) {
     record_.from = from;
     msBase_ = NowMs();
     record_.moves.clear();
+    moveTexts_.clear();
     clockStart_ = board_.engine().time().time;
+}
+
+void RoundKeeper::WriteMoveTexts() {
+    moveTexts_.clear();
+    for (const rules::Record::Entry& entry : record_.moves) {
+        if (!moveTexts_.empty()) moveTexts_ += ',';
+        moveTexts_ += rules::Record::MoveText(entry);
+    }
 }

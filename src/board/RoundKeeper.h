@@ -32,6 +32,8 @@ class RoundKeeper {
     bool InPlay() const { return round_.has_value(); }
     const rules::Round& round() const { return *round_; }  // only while InPlay()
     const rules::Record& record() const { return record_; }
+    // The record's text, kept up to date move by move.
+    std::string RecordText() const { return record_.TextWithMoves(moveTexts_); }
     // The round in play, or a fresh one on this launch's deal stream.
     const rules::Round& EnsureRound();
 
@@ -102,6 +104,7 @@ class RoundKeeper {
     void Store();
     void MirrorCells();
     void Restart(const rules::Round::Position& from);
+    void WriteMoveTexts();
     void NoteLaunchStream();
     std::int64_t NowMs() const;
     rules::Round::Start StartHere() const;
@@ -112,6 +115,7 @@ class RoundKeeper {
     GMatrix& board_;
     std::optional<rules::Round> round_;
     rules::Record record_;
+    std::string moveTexts_;  // the record's moves as text, joined by commas
     std::optional<std::uint64_t> launchPosition_;
     std::optional<rules::Record> nextStart_;
     TicketSource ticketSource_;

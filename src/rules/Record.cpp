@@ -189,20 +189,33 @@ ordered PositionJson(const Round::Position& p) {
 
 }  // namespace
 
+std::string Record::MoveText(const Entry& entry) {
+    return MoveJson(entry).dump();
+}
+
 std::string Record::Text() const {
-    ordered moveList = ordered::array();
-    for (const Entry& entry : moves) moveList.push_back(MoveJson(entry));
-    ordered out = {{"version", kVersion},
-                   {"seed", std::to_string(start.seed)},
-                   {"deal", start.position},
-                   {"rotations", start.rotations},
-                   {"rotate", start.rotateMode},
-                   {"width", width},
-                   {"height", height}};
-    if (from) out["from"] = PositionJson(*from);
-    out["moves"] = std::move(moveList);
-    if (score) out["score"] = *score;
-    return out.dump();
+    std::string list;
+    for (const Entry& entry : moves) {
+        if (!list.empty()) list += ',';
+        list += MoveText(entry);
+    }
+    return TextWithMoves(list);
+}
+
+std::string Record::TextWithMoves(const std::string& moveTexts) const {
+    ordered head = {{"version", kVersion},
+                    {"seed", std::to_string(start.seed)},
+                    {"deal", start.position},
+                    {"rotations", start.rotations},
+                    {"rotate", start.rotateMode},
+                    {"width", width},
+                    {"height", height}};
+    if (from) head["from"] = PositionJson(*from);
+    std::string text = head.dump();
+    text.pop_back();  // the closing brace: the moves and the score follow
+    text += ",\"moves\":[" + moveTexts + "]";
+    if (score) text += ",\"score\":" + std::to_string(*score);
+    return text + "}";
 }
 
 Round Record::Begin(const Catalogue& catalogue) const {

@@ -49,6 +49,10 @@ struct Record {
     bool operator==(const Record&) const = default;
 
     std::string Text() const;
+    // The same, from its moves' texts (MoveText, joined by commas) kept as they were made, so
+    // that a long round's record is not written out afresh at every move.
+    std::string TextWithMoves(const std::string& moveTexts) const;
+    static std::string MoveText(const Entry& entry);
     // Reads a record that came from outside: every field is checked against `catalogue`;
     // nothing, with the reason, for a text that is not one.
     static std::optional<Record> Parse(std::string_view text, const Catalogue& catalogue,

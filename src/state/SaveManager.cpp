@@ -82,7 +82,7 @@ void SaveManager::StoreRound(const char* logPrefix) {
     eng::Log::Info(logPrefix + text);
     eng::Prefs& prefs = engine().prefs();
     prefs.SetString(GameManager::SlotKey(RoundState::kKey), text);
-    prefs.SetString(GameManager::SlotKey(kRecordKey), keeper->record().Text());
+    prefs.SetString(GameManager::SlotKey(kRecordKey), keeper->RecordText());
     if (keeper->ticket().empty()) {
         prefs.DeleteKey(GameManager::SlotKey(kTicketKey));
     } else {
