@@ -1,8 +1,8 @@
 #include "app/AutoPlayer.h"
 
+#include <bit>
+#include <cstdint>
 #include <utility>
-
-#include "board/GBlock.h"
 
 #include "board/GMatrix.h"
 #include "board/GShap.h"
@@ -17,38 +17,27 @@ namespace app {
 
 namespace {
 
-// Lines the drop would complete, and how many of the piece's edges touch a wall or a unit.
-// Rated for every place of every piece, so the board after the drop is not copied.
-int RateDrop(const Int2dArray& board, const Int2dArray& piece, int x, int y) {
-    auto filledAfter = [&](int c, int r) {
-        const int i = c - x, j = r - y;
-        const bool underPiece = i >= 0 && j >= 0 && i < piece.x && j < piece.y && piece(i, j);
-        return underPiece || board(c, r) != 0;
-    };
-    int lines = 0;
-    for (int c = 0; c < board.x; ++c) {
-        bool full = true;
-        for (int r = 0; r < board.y && full; ++r) full = filledAfter(c, r);
-        lines += full ? 1 : 0;
+// Lines the drop would complete, and how many of the piece's unit edges touch a wall or a
+// unit. Rated for every place of every piece, on the board's bits.
+int RateDrop(const rules::Grid& board, std::uint64_t piece) {
+    rules::Grid after = board;
+    after.Fill(piece, 0);
+    const int lines = after.FullLines().Count();
+    const std::uint64_t units = board.filled();
+    std::uint64_t firstColumn = 0, lastColumn = 0;
+    for (int j = 0; j < board.height(); ++j) {
+        firstColumn |= std::uint64_t{1} << board.Bit(0, j);
+        lastColumn |= std::uint64_t{1} << board.Bit(board.width() - 1, j);
     }
-    for (int r = 0; r < board.y; ++r) {
-        bool full = true;
-        for (int c = 0; c < board.x && full; ++c) full = filledAfter(c, r);
-        lines += full ? 1 : 0;
-    }
-    int snug = 0;
-    const int dx[] = {1, -1, 0, 0};
-    const int dy[] = {0, 0, 1, -1};
-    for (int i = 0; i < piece.x; ++i) {
-        for (int j = 0; j < piece.y; ++j) {
-            if (!piece(i, j)) continue;
-            for (int d = 0; d < 4; ++d) {
-                int bx = x + i + dx[d], by = y + j + dy[d];
-                bool wall = bx < 0 || by < 0 || bx >= board.x || by >= board.y;
-                snug += (wall || board(bx, by)) ? 1 : 0;
-            }
-        }
-    }
+    const int w = board.width();
+    const int top = board.Bit(0, board.height() - 1);
+    const std::uint64_t firstRow = (std::uint64_t{1} << w) - 1;
+    const std::uint64_t lastRow = firstRow << top;
+    auto count = [](std::uint64_t bits) { return std::popcount(bits); };
+    const int snug = count(piece & firstColumn) + count(((piece & ~firstColumn) >> 1) & units) +
+                     count(piece & lastColumn) + count(((piece & ~lastColumn) << 1) & units) +
+                     count(piece & firstRow) + count(((piece & ~firstRow) >> w) & units) +
+                     count(piece & lastRow) + count(((piece & ~lastRow) << w) & units);
     return lines * 100 + snug;
 }
 
@@ -56,17 +45,17 @@ int RateDrop(const Int2dArray& board, const Int2dArray& piece, int x, int y) {
 
 std::optional<AutoPlayer::Move> AutoPlayer::BestMove() {
     GMatrix* board = GMatrix::matrix();
-    if (!board) return std::nullopt;
-    const Int2dArray& grid = board->blockPrincipal->matrix;
+    if (!board || !board->keeper().InPlay()) return std::nullopt;
+    const rules::Grid& grid = board->keeper().round().grid();
+    eng::Random& random = eng::Engine::Current().random();
     std::optional<Move> best;
     for (GShap* piece : eng::Engine::Current().FindAll<GShap>()) {
         if (!piece->_canPlace || piece->_onDrag) continue;
-        const Int2dArray& shape = piece->matrix;
-        for (int x = 0; x + shape.x <= grid.x; ++x) {
-            for (int y = 0; y + shape.y <= grid.y; ++y) {
-                if (!GBlock::CanAdhesion(grid, shape, x, y)) continue;
-                int score =
-                    RateDrop(grid, shape, x, y) * 8 + eng::Engine::Current().random().Range(0, 8);
+        const rules::Shape shape = RoundKeeper::ShapeOf(piece->matrix);
+        for (int x = 0; x + shape.width() <= grid.width(); ++x) {
+            for (int y = 0; y + shape.height() <= grid.height(); ++y) {
+                if (!grid.Fits(shape, x, y)) continue;
+                int score = RateDrop(grid, grid.Footprint(shape, x, y)) * 8 + random.Range(0, 8);
                 if (!best || score > best->score)
                     best = Move{eng::Ref<GShap>(piece), {x, y}, score};
             }
