@@ -20,19 +20,15 @@ std::optional<rules::Move> BestDrop(const rules::Round& round) {
     std::optional<rules::Move> best;
     int bestLines = -1;
     for (int from = 0; from < rules::Move::kFirstLoose; ++from) {
-        const rules::Piece* piece = round.PieceAt(from);
-        if (!piece) continue;
-        const rules::Shape& shape = round.ShapeOf(*piece);
-        for (int x = 0; x + shape.width() <= round.grid().width(); ++x) {
-            for (int y = 0; y + shape.height() <= round.grid().height(); ++y) {
-                if (!round.grid().Fits(shape, x, y)) continue;
-                rules::Grid after = round.grid();
-                after.Fill(after.Footprint(shape, x, y), 0);
-                const int lines = after.FullLines().Count();
-                if (lines > bestLines) {
-                    bestLines = lines;
-                    best = rules::Move::PlaceAt(from, 0, x, y);
-                }
+        for (const rules::Move& drop : round.Drops(from)) {
+            rules::Grid after = round.grid();
+            after.Fill(
+                after.Footprint(round.ShapeOf(*round.PieceAt(from), drop.turns), drop.x, drop.y),
+                0);
+            const int lines = after.FullLines().Count();
+            if (lines > bestLines) {
+                bestLines = lines;
+                best = drop;
             }
         }
     }

@@ -51,18 +51,9 @@ class KeyRound : public KeysOf<>, public ::testing::WithParamInterface<unsigned>
     static std::optional<Move> AnyKeyMove(const rules::Round& model, std::mt19937& random) {
         std::vector<Move> drops, others;
         for (int from : {0, 1, 2, Move::kParked}) {
-            const rules::Piece* piece = model.PieceAt(from);
-            if (!piece) continue;
-            const int turns = model.rotateMode() ? model.catalogue()[piece->kind].turnCycle : 0;
-            for (int t = 0; t <= turns; ++t) {
-                const rules::Shape& shape = model.ShapeOf(*piece, t);
-                for (int x = 0; x + shape.width() <= model.grid().width(); ++x) {
-                    for (int y = 0; y + shape.height() <= model.grid().height(); ++y) {
-                        if (model.grid().Fits(shape, x, y))
-                            drops.push_back(Move::PlaceAt(from, t, x, y));
-                    }
-                }
-            }
+            if (!model.PieceAt(from)) continue;
+            const std::vector<Move> ofPiece = model.Drops(from);
+            drops.insert(drops.end(), ofPiece.begin(), ofPiece.end());
             if (from != Move::kParked && !model.parked()) others.push_back(Move::ParkFrom(from));
         }
         if (model.rotateMode() || model.rotationsLeft() > 0)

@@ -25,6 +25,8 @@ std::uint32_t DealStream::Next32() {
     return static_cast<std::uint32_t>(generator_() >> 32);
 }
 
+// The engine's Random draws the same way, but this one is kept apart on purpose: stored records
+// replay through it, so it may never change when the engine's does.
 std::uint32_t DealStream::Below(std::uint32_t bound) {
     std::uint64_t product = static_cast<std::uint64_t>(Next32()) * bound;
     auto low = static_cast<std::uint32_t>(product);

@@ -35,9 +35,7 @@ std::optional<std::uint32_t> ParseColour(std::string_view text) {
     return v;
 }
 
-namespace {
-
-std::optional<int> SmallNumber(std::string_view text, std::size_t digits) {
+std::optional<int> ParseSmallNumber(std::string_view text, std::size_t digits) {
     if (text.empty() || text.size() > digits) return std::nullopt;
     int v = 0;
     for (char c : text) {
@@ -47,7 +45,7 @@ std::optional<int> SmallNumber(std::string_view text, std::size_t digits) {
     return v;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
+std::vector<std::string_view> SplitText(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (std::size_t p = 0; p <= text.size(); ++p) {
@@ -59,8 +57,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     return parts;
 }
 
-}  // namespace
-
 std::string PieceText(const std::optional<Piece>& piece) {
     if (!piece) return "-";
     return std::to_string(piece->kind) + ":" + std::to_string(piece->turns) + ":" +
@@ -71,13 +67,13 @@ bool ParsePiece(std::string_view text, const Catalogue& catalogue, std::optional
                 std::string& why) {
     out.reset();
     if (text == "-") return true;
-    const std::vector<std::string_view> fields = Split(text, ':');
+    const std::vector<std::string_view> fields = SplitText(text, ':');
     if (fields.size() != 3) {
         why = "a piece is not key:turns:colour";
         return false;
     }
-    const std::optional<int> key = SmallNumber(fields[0], 3);
-    const std::optional<int> turns = SmallNumber(fields[1], 1);
+    const std::optional<int> key = ParseSmallNumber(fields[0], 3);
+    const std::optional<int> turns = ParseSmallNumber(fields[1], 1);
     const std::optional<std::uint32_t> colour = ParseColour(fields[2]);
     if (!key || !catalogue.Has(*key)) {
         why = "a piece's key is not in the catalogue";
@@ -108,7 +104,7 @@ bool ParseCells(std::string_view text, Grid& grid, std::string& why) {
         why = "the cells are too long";
         return false;
     }
-    const std::vector<std::string_view> cells = Split(text, ',');
+    const std::vector<std::string_view> cells = SplitText(text, ',');
     if (cells.size() != static_cast<std::size_t>(grid.cellCount())) {
         why = std::to_string(cells.size()) + " cells for a board of " +
               std::to_string(grid.cellCount());

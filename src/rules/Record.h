@@ -76,6 +76,10 @@ Replay PlayBack(const Record& record, const Catalogue& catalogue);
 std::string ColourText(std::uint32_t colour);
 std::optional<std::uint32_t> ParseColour(std::string_view text);
 std::string PieceText(const std::optional<Piece>& piece);
+// A decimal number of at most `digits` digits and nothing else.
+std::optional<int> ParseSmallNumber(std::string_view text, std::size_t digits);
+// The parts between separators; one empty part for an empty text.
+std::vector<std::string_view> SplitText(std::string_view text, char separator);
 // Nothing, with the reason, for a text that is not a piece of the catalogue.
 bool ParsePiece(std::string_view text, const Catalogue& catalogue, std::optional<Piece>& out,
                 std::string& why);

@@ -87,6 +87,22 @@ bool Round::Fits(const Piece& piece) const {
     return false;
 }
 
+std::vector<Move> Round::Drops(int from) const {
+    std::vector<Move> drops;
+    const Piece* piece = PieceAt(from);
+    if (!piece) return drops;
+    const int turns = rotateMode_ ? (*catalogue_)[piece->kind].turnCycle : 0;
+    for (int t = 0; t <= turns; ++t) {
+        const Shape& shape = ShapeOf(*piece, t);
+        for (int x = 0; x + shape.width() <= position_.grid.width(); ++x) {
+            for (int y = 0; y + shape.height() <= position_.grid.height(); ++y) {
+                if (position_.grid.Fits(shape, x, y)) drops.push_back(Move::PlaceAt(from, t, x, y));
+            }
+        }
+    }
+    return drops;
+}
+
 bool Round::Stuck() const {
     if (PieceCount() < 2) return false;
     for (const auto& slot : position_.tray) {

@@ -74,6 +74,9 @@ class Round {
     // Whether the piece fits anywhere: as it lies, or in any orientation while rotate mode
     // is on.
     bool Fits(const Piece& piece) const;
+    // Every drop the rules take for the piece at `from`: each place it fits, as it lies or in
+    // any orientation while rotate mode is on. None when there is no piece there.
+    std::vector<Move> Drops(int from) const;
     // At least two pieces and none fits: the end of a round.
     bool Stuck() const;
 

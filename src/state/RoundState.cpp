@@ -9,37 +9,14 @@ constexpr char kVersion[] = "1";
 constexpr char kNone[] = "-";
 constexpr std::size_t kParts = 6;  // version, cells, three tray slots, storage
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == separator) {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
-    return parts;
-}
-
 std::string ColorText(eng::Color c) {
     return rules::ColourText(UnitColour::RgbOf(c));
 }
 
-std::optional<eng::Color> ParseColor(const std::string& text) {
+std::optional<eng::Color> ParseColor(std::string_view text) {
     const std::optional<std::uint32_t> rgb = rules::ParseColour(text);
     if (!rgb) return std::nullopt;
     return UnitColour::Of(*rgb);
-}
-
-// A small decimal number of at most `digits` digits, nothing else.
-std::optional<int> ParseSmall(const std::string& text, std::size_t digits) {
-    if (text.empty() || text.size() > digits) return std::nullopt;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    return v;
 }
 
 std::string PieceText(const std::optional<RoundState::Piece>& piece) {
@@ -49,17 +26,17 @@ std::string PieceText(const std::optional<RoundState::Piece>& piece) {
 }
 
 // Fills `out` from a piece entry; false (with the reason) when it is not one.
-bool ParsePiece(const std::string& text, int pieceKinds, std::optional<RoundState::Piece>& out,
+bool ParsePiece(std::string_view text, int pieceKinds, std::optional<RoundState::Piece>& out,
                 std::string& why) {
     out.reset();
     if (text == kNone) return true;
-    std::vector<std::string> fields = Split(text, ':');
+    const std::vector<std::string_view> fields = rules::SplitText(text, ':');
     if (fields.size() != 3) {
         why = "a piece is not key:turns:colour";
         return false;
     }
-    std::optional<int> key = ParseSmall(fields[0], 3);
-    std::optional<int> turns = ParseSmall(fields[1], 1);
+    std::optional<int> key = rules::ParseSmallNumber(fields[0], 3);
+    std::optional<int> turns = rules::ParseSmallNumber(fields[1], 1);
     std::optional<eng::Color> color = ParseColor(fields[2]);
     if (!key || *key >= pieceKinds) {
         why = "a piece's key is not in the catalogue";
@@ -95,18 +72,18 @@ std::optional<RoundState> RoundState::Parse(const std::string& text, std::size_t
         why = "too long";
         return std::nullopt;
     }
-    std::vector<std::string> parts = Split(text, '|');
+    const std::vector<std::string_view> parts = rules::SplitText(text, '|');
     if (parts.size() != kParts || parts[0] != kVersion) {
         why = "not a round text of this version";
         return std::nullopt;
     }
     RoundState state;
-    std::vector<std::string> entries = Split(parts[1], ',');
+    const std::vector<std::string_view> entries = rules::SplitText(parts[1], ',');
     if (entries.size() != cellCount) {
         why = std::to_string(entries.size()) + " cells for a board of " + std::to_string(cellCount);
         return std::nullopt;
     }
-    for (const std::string& entry : entries) {
+    for (std::string_view entry : entries) {
         if (entry == kNone) {
             state.cells.emplace_back();
         } else if (std::optional<eng::Color> color = ParseColor(entry)) {

@@ -55,6 +55,32 @@ TEST(Placing, MovesNamingNoPieceOrNoTurnOfItAreRefused) {
     EXPECT_EQ(round.Apply(Move::PlaceAt(9, 0, 0, 0)).refusal, Refusal::NoSuchPiece);
 }
 
+TEST(Placing, TheDropsListedAreEveryPlaceThePieceFitsAndOnlyThose) {
+    // Column 0 is open down to the fourth row: a bar of three fits there standing only.
+    const std::vector<std::string> rows = {".#######", ".#######", ".#######", "########",
+                                           "########", "########", "########", "########"};
+    struct Case {
+        bool rotateMode;
+        std::size_t drops;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, 0, "lying, it fits nowhere"},
+        {true, 1, "in rotate mode its standing turn fits in one place"},
+    };
+    for (const Case& c : cases) {
+        const Round round = RoundWith(rows, {kBar3, kUnit, std::nullopt}, 2, c.rotateMode);
+        const std::vector<Move> drops = round.Drops(0);
+        EXPECT_EQ(drops.size(), c.drops) << c.what;
+        EXPECT_EQ(round.Drops(1).size(), 3u) << c.what << ": a unit fits in each open cell";
+        EXPECT_TRUE(round.Drops(2).empty()) << c.what << ": an empty slot has no drops";
+        for (const Move& drop : drops) {
+            Round copy = round;
+            EXPECT_TRUE(copy.Apply(drop).ok()) << c.what << " at " << drop.x << "," << drop.y;
+        }
+    }
+}
+
 // Points: a unit each, ten a line, and the bonus of whole tens from ten points on.
 TEST(Scoring, UnitsLinesAndTheComboOfOneDrop) {
     struct Case {
