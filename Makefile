@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE ?= cmake
 
+.PHONY: check-sanitized check-libcxx check-release check-fuzz check-replay check-kill \
+	check-install check-package check-window check-web
 .PHONY: setup build play play-online test test-sanitized test-libcxx test-release test-replay bench \
 	test-fuzz fuzz fuzz-build kill-test test-kill \
 	bench-window bench-memory server \
@@ -27,16 +29,25 @@ WERROR := -DBP_WERROR=ON
 
 # The optimised build is the one `make play` starts: it must build too (the optimiser finds
 # warnings the debug build does not).
-test: setup test-sanitized test-libcxx test-release test-fuzz test-replay test-kill test-install \
-	test-package test-window test-web
+# `make test` runs its parts one after another (check-PART: the part alone, its builds already
+# made by the parts before it) and prints each one's time and the whole's. `make test-PART`
+# runs one part with what it needs.
+TEST_PARTS := sanitized libcxx release fuzz replay kill install package window web
+test: setup
+	@all=$$(date +%s); for part in $(TEST_PARTS); do start=$$(date +%s); \
+		$(MAKE) --no-print-directory check-$$part || exit 1; \
+		echo "time: $$part $$(($$(date +%s) - start)) s"; \
+	done; echo "time: make test $$(($$(date +%s) - all)) s"
 
-test-release: setup
+test-release: setup check-release
+check-release:
 	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
 	@$(CMAKE) --build build -j $(JOBS) --target $(PROGRAMS)
 	@./build/blockpuzzle-headless --headless --autoplay --frames 600 --data-dir build/release-check >/dev/null 2>&1
 	@echo "optimised build: ok"
 
-test-sanitized:
+test-sanitized: setup check-sanitized
+check-sanitized:
 	@$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DBP_SANITIZE=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/test -j $(JOBS)
 	@cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -46,7 +57,8 @@ test-sanitized:
 			ctest --output-on-failure -j $(JOBS) -L network'
 
 # The browser toolchain is clang with libc++: keep the game code building there.
-test-libcxx:
+test-libcxx: setup check-libcxx
+check-libcxx:
 	@CXX=clang++-14 $(CMAKE) -S . -B build/libcxx -DCMAKE_BUILD_TYPE=Debug -DBP_LIBCXX=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/libcxx -j $(JOBS)
 	@./build/libcxx/blockpuzzle-headless --headless --frames 120 --data-dir build/libcxx/data >/dev/null
@@ -56,6 +68,8 @@ test-libcxx:
 # build (the browser's library) and the optimised libstdc++ build write the same log.
 REPLAY := --headless --autoplay --seed 11 --frames 3000
 test-replay: test-libcxx test-release
+	@$(MAKE) --no-print-directory check-replay
+check-replay:
 	@rm -rf build/replay && mkdir -p build/replay
 	@./build/blockpuzzle-headless $(REPLAY) --data-dir build/replay/data-release --log build/replay/release.log >/dev/null 2>&1
 	@./build/libcxx/blockpuzzle-headless $(REPLAY) --data-dir build/replay/data-libcxx --log build/replay/libcxx.log >/dev/null 2>&1
@@ -84,7 +98,7 @@ fuzz: fuzz-build
 		echo "fuzz: $$t ok, $$(grep -o 'stat::number_of_executed_units: *[0-9]*' build/fuzz/$$t.log | grep -o '[0-9]*$$') runs"; \
 	done
 
-test-fuzz:
+test-fuzz check-fuzz:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
 
 # The optimised game, headless and paced to the wall clock, killed with SIGKILL at random
@@ -98,7 +112,7 @@ kill-test: setup
 	@ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy ./build/tests/kill_test --game build/blockpuzzle \
 		--work build/kill-test --kills $(KILLS)
 
-test-kill: test-release
+test-kill check-kill:
 	@$(MAKE) --no-print-directory kill-test KILLS=15
 
 # Frame times of the real scene and the start-up, each beside its floor, on an optimised build
@@ -147,21 +161,24 @@ package: setup
 # Debian root (made once, kept in build/package-root), played, served and removed. And the
 # window on a laptop's and a 4K virtual screen under a window manager (tests/window/).
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
-test-install: test-release
-	@start=$$(date +%s); rm -rf build/install-test; \
-	$(MAKE) --no-print-directory install DESTDIR=$(CURDIR)/build/install-test PREFIX=/usr/local \
-		>/dev/null && \
-	bash tests/install/install_test.sh build/install-test /usr/local build && \
-	echo "install: ok ($$(($$(date +%s) - start)) s)"
+test-install: test-release check-install
+check-install:
+	@rm -rf build/install-test
+	@$(MAKE) --no-print-directory install DESTDIR=$(CURDIR)/build/install-test PREFIX=/usr/local \
+		>/dev/null
+	@bash tests/install/install_test.sh build/install-test /usr/local build
+	@echo "install: ok"
 
-test-package: test-release
-	@start=$$(date +%s); $(MAKE) --no-print-directory package >/dev/null && \
-	$(SUDO) bash tests/install/package_test.sh build/packages build/package-root && \
-	echo "package: ok ($$(($$(date +%s) - start)) s)"
+test-package: test-release check-package
+check-package:
+	@$(MAKE) --no-print-directory package >/dev/null
+	@$(SUDO) bash tests/install/package_test.sh build/packages build/package-root
+	@echo "package: ok"
 
-test-window: test-release
-	@start=$$(date +%s); bash tests/window/placement.sh build/blockpuzzle && \
-	echo "window placement: ok ($$(($$(date +%s) - start)) s)"
+test-window: test-release check-window
+check-window:
+	@bash tests/window/placement.sh build/blockpuzzle
+	@echo "window placement: ok"
 
 # The leaderboard server alone (it shares nothing with the game's build).
 server: setup
@@ -208,6 +225,7 @@ play-web: web
 # The game-logic tests under Node, from the same compiled objects as the page; then the page
 # in Chromium.
 test-web: test-web-node test-web-browser
+check-web: test-web
 
 web-checked:
 	@$(MAKE) --no-print-directory web WEB_FLAGS=$(WERROR)
