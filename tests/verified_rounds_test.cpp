@@ -72,6 +72,11 @@ class TicketingServices : public eng::services::LocalServices {
         std::string why;
         std::optional<rules::Record> record =
             rules::Record::Parse(text, rules::Catalogue::Standard(), why);
+        if (!record) {
+            return Later([done, why] {
+                done(ServiceError{ServiceError::Kind::Other, "not a record: " + why}, 0);
+            });
+        }
         const rules::Replay replay = rules::PlayBack(*record, rules::Catalogue::Standard());
         handedIn.push_back({ticket, *record});
         Later([done, score = replay.round.score()] { done(std::nullopt, score); });
