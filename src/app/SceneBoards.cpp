@@ -26,24 +26,26 @@ constexpr float kViewWidth = s::kCanvasWidth - 2 * kWellSide - 2 * kViewSide;
 constexpr float kViewHeight = s::kCanvasHeight - kWellTop - kWellBottom - kViewTop - kViewBottom;
 
 // A row's objects: band, medal, rank, name, score, as BoardList fills them.
-RowView BuildRow(eng::Object& viewport, const std::string& name, bool pinned) {
+RowView BuildRow(eng::Object& viewport, bool pinned) {
     RowView view;
-    eng::Object& row = Node(viewport, name, {kViewWidth / 2, 0}, {kViewWidth, kRow});
+    const std::string mine = pinned ? "My" : "";
+    eng::Object& row = Node(viewport, mine + "Row", {kViewWidth / 2, 0}, {kViewWidth, kRow});
     view.root = eng::Ref<eng::Object>(row);
     view.fade = eng::Ref<eng::DisplayGroup>(row.AddBehaviour<eng::DisplayGroup>());
     eng::Object& band = Fill(row, "Band", 4, 4, 4, 4);
     view.band = eng::Ref<eng::Image>(
-        AddImage(band, pinned ? "panel" : "rect", pinned ? s::kButtonBlue : s::kInvisible, pinned));
-    eng::Object& medal = Node(row, "Medal", {78, kRow / 2}, {62, 62});
+        AddImage(band, pinned ? "button" : "rect", pinned ? s::kButtonBlue : s::kInvisible, pinned));
+    eng::Object& cells = Fill(row, "Columns");  // placed from the row's lower-left corner
+    eng::Object& medal = Node(cells, "Medal", {78, kRow / 2}, {62, 62});
     view.medal = eng::Ref<eng::Image>(AddImage(medal, "circle", s::kAccent));
     medal.SetActive(false);
     view.rank = eng::Ref<eng::Label>(
-        AddLabel(Node(row, "Rank", {78, kRow / 2}, {150, kRow}), "", 36, s::kTextDim,
+        AddLabel(Node(cells, mine + "Rank", {78, kRow / 2}, {150, kRow}), "", 36, s::kTextDim,
                  eng::TextAlign::Center, true));
-    view.name = eng::Ref<eng::Label>(AddLabel(Node(row, "Name", {170, kRow / 2}, {470, kRow}, {0, 0.5f}),
+    view.name = eng::Ref<eng::Label>(AddLabel(Node(cells, mine + "Name", {170, kRow / 2}, {470, kRow}, {0, 0.5f}),
                                               "", 42, s::kText, eng::TextAlign::Left));
     view.score = eng::Ref<eng::Label>(
-        AddLabel(Node(row, "Score", {kViewWidth - 28, kRow / 2}, {260, kRow}, {1, 0.5f}), "", 42,
+        AddLabel(Node(cells, mine + "Score", {kViewWidth - 28, kRow / 2}, {260, kRow}, {1, 0.5f}), "", 42,
                  s::kText, eng::TextAlign::Right, true));
     return view;
 }
@@ -66,13 +68,14 @@ BoardList& BuildList(eng::Object& well) {
     list.mineBand = s::kButtonBlue;
     list.stripe = eng::Color::Rgb(255, 255, 255, 0.045f);
     list.rankColor = s::kTextDim;
+    list.mineRankColor = s::kText;
     list.medalRankColor = s::kBackground;
     list.medals[0] = s::kAccent;
     list.medals[1] = eng::Color::Rgb(200, 210, 230);
     list.medals[2] = eng::Color::Rgb(218, 142, 88);
     const int views = static_cast<int>(std::ceil(kViewHeight / kRow)) + 2;
-    for (int i = 0; i < views; ++i) list.views.push_back(BuildRow(viewport, "Row", false));
-    list.pinned = BuildRow(viewport, "MyRow", true);
+    for (int i = 0; i < views; ++i) list.views.push_back(BuildRow(viewport, false));
+    list.pinned = BuildRow(viewport, true);
     list.pinned.rank->color = s::kText;
     eng::Ref<BoardList> ref(list);
     list.pinned.root->AddBehaviour<eng::Button>().AddListener([ref] {

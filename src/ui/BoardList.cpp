@@ -111,7 +111,7 @@ void BoardList::Fill(RowView& view, int index) {
     const bool gap = listed.kind == ListedRow::Kind::Gap;
     const BoardRow& row = listed.row;
     if (view.band) {
-        view.band->sprite = listed.mine ? "panel" : "rect";
+        view.band->sprite = listed.mine ? "button" : "rect";
         view.band->color = listed.mine ? mineBand : gap || index % 2 ? eng::Color{0, 0, 0, 0} : stripe;
     }
     const bool medal = !gap && row.rank >= 1 && row.rank <= 3;
@@ -121,7 +121,7 @@ void BoardList::Fill(RowView& view, int index) {
     }
     if (view.rank) {
         view.rank->text = gap ? "" : Grouped(row.rank);
-        view.rank->color = medal ? medalRankColor : rankColor;
+        view.rank->color = medal ? medalRankColor : listed.mine ? mineRankColor : rankColor;
     }
     if (view.name) view.name->text = gap ? "\u2022  \u2022  \u2022" : row.name;
     if (view.score) view.score->text = gap ? "" : Grouped(row.score);

@@ -48,8 +48,8 @@ class BoardList : public eng::Behaviour {
   public:
     static constexpr float kRowHeight = 88;
     // The look, set by the scene: the player's band, every other row's stripe, the ranks'
-    // colour, and the first three's medals with the colour of the rank on them.
-    eng::Color mineBand, stripe, rankColor, medalRankColor;
+    // colour (on the player's band, on a medal), and the first three's medals.
+    eng::Color mineBand, stripe, rankColor, mineRankColor, medalRankColor;
     eng::Color medals[3];
     eng::Ref<ScrollView> scroll;
     std::vector<RowView> views;  // the row views, children of this viewport
