@@ -105,6 +105,7 @@ void PointerInput::Wheel(Vec2 p, Vec2 notches) {
 }
 
 void PointerInput::DispatchQueued() {
+    if (focusedText_ && !focusedText()) focusedText_.reset();  // it left the scene
     auto queue = std::move(queue_);
     queue_.clear();
     for (const Queued& q : queue) {

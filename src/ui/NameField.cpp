@@ -37,7 +37,9 @@ void NameField::OnEnable() {
     eng::Ref<NameField> self(this);
     field->onSubmit.clear();
     field->onSubmit.push_back([self] {
-        if (self && self->Confirm()) self->engine().input().Focus(nullptr);
+        if (!self || !self->Confirm()) return;
+        self->editing_ = false;  // confirmed: leaving the field now is no second confirmation
+        self->engine().input().Focus(nullptr);
     });
 }
 
