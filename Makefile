@@ -106,7 +106,8 @@ test-kill: test-release
 bench:
 	@bash tools/setup.sh bench
 	@$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
-	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench blockpuzzle-headless verify_bench
+	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench blockpuzzle-headless verify_bench \
+		scroll_bench
 	@bash bench/bench.sh build/bench $(ARGS)
 
 # Peak memory of the optimised headless game over a long autoplay run (FRAMES, 3,000,000 by

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make bench`: the headless figures, each beside its floor measured in the same run.
 #   frame_bench         CPU time of a headless frame and of software drawing (see its header)
+#   scroll_bench        CPU time of a frame of the leaderboard screen while its list scrolls
 #   instructions        of a headless frame and of the empty engine's, counted by callgrind
 #   start               wall time of `--headless --frames 1`, beside the same program's --help
 # Usage: bench/bench.sh BUILD_DIR [FRAMES]
@@ -10,6 +11,8 @@ frames=${2:-20000}
 runs=${RUNS:-7}
 
 SDL_VIDEODRIVER=dummy "$build/frame_bench" "$frames"
+echo
+SDL_VIDEODRIVER=dummy "$build/scroll_bench"
 echo
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -50,7 +50,7 @@ set(WEB_TEST_NAMES
     engine_frame_test engine_input_test engine_lifecycle_test engine_random_log_test
     engine_scene_test engine_tasks_test engine_time_test engine_transform_test
     engine_widgets_test gblock_test ingame_test int2darray_test key_play_test key_round_test
-    motion_test
+    leaderboard_screen_test motion_test
     online_fetch_test options_test piece_test reward_slider_test round_test
     save_manager_test screens_test services_platform_test start_menu_test
     synth_slices_test round_scene_test deal_stream_test

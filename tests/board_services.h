@@ -67,7 +67,8 @@ class TableServices : public eng::services::LocalServices {
 
     void GetBoardAround(const std::string& board, int around,
                         eng::services::BoardDone done) override {
-        if (!boards.count(board)) return LocalServices::GetBoardAround(board, around, std::move(done));
+        if (!boards.count(board))
+            return LocalServices::GetBoardAround(board, around, std::move(done));
         const Board table = boards[board];
         const std::string me = PlayerId();
         Later([table, around, me, done] {

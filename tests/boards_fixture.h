@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,15 @@ class BoardsFixture : public ::testing::Test {
         return out;
     }
     eng::Vec2 ListCentre() { return app::Player::ScreenCenter(list().gameObject()); }
-    // A finger drag over the list, `rise` canvas units up (the content follows it).
+    // A finger drag over the list, `rise` canvas units up (the content follows it), in strokes
+    // that keep to the list.
     void DragList(float rise) {
+        const float most = scroll().viewportHeight() * 0.8f;
+        for (; std::fabs(rise) > most; rise -= std::copysign(most, rise))
+            Stroke(std::copysign(most, rise));
+        Stroke(rise);
+    }
+    void Stroke(float rise) {
         const eng::Vec2 from = ListCentre() - eng::Vec2{0, rise / 2};
         engine.input().Press(from);
         engine.Step(kStep);

@@ -342,8 +342,8 @@ TEST_F(Pointer, TypedTextKeepsWholePrintableCharactersWithinTheLength) {
     };
     const Case cases[] = {
         {"ab\ncd", "abcd"},
-        {"\x01\x7f\xc2\x85", "abcd"},    // controls, DEL, a C1 control
-        {"\xff\xc3(\xe2\x80", "abcd("},  // bytes that are not UTF-8, a cut-off one
+        {"\x01\x7f\xc2\x85", "abcd"},      // controls, DEL, a C1 control
+        {"\xff\xc3(\xe2\x80", "abcd("},    // bytes that are not UTF-8, a cut-off one
         {"\xC3\xABxyz", "abcd(\xC3\xAB"},  // a whole two-byte letter, then full
     };
     for (const Case& c : cases) {

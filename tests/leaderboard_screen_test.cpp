@@ -42,7 +42,8 @@ TEST_F(Boards, TheScreenSaysWhatTheAnswerWas) {
         {"a board", Board{Players(3), "2026-12-25", {}, {}}, State::Ready, "Racer 1", false},
         {"a board nobody is on yet", Board{{}, "2026-12-25", {}, {}}, State::Empty,
          "Nobody is on this board yet", false},
-        {"no connection", Board{{}, "", ServiceError{ServiceError::Kind::Request, "unreachable"}, {}},
+        {"no connection",
+         Board{{}, "", ServiceError{ServiceError::Kind::Request, "unreachable"}, {}},
          State::Offline, "You are offline", true},
         {"the leaderboard kept on this device", std::nullopt, State::Offline, "You are offline",
          true},
@@ -57,7 +58,7 @@ TEST_F(Boards, TheScreenSaysWhatTheAnswerWas) {
         if (c.board) services->boards["daily"] = *c.board;
         Click(*ui().startPanel()->FindChild("BoardsButton"));
         engine.StepFrames(10);  // faded in
-        if (c.board) {  // the device's own leaderboard answers at once
+        if (c.board) {          // the device's own leaderboard answers at once
             EXPECT_EQ(screen().state(), State::Loading);
             EXPECT_TRUE(Shows("Loading the board\u2026"));
         }

@@ -15,9 +15,9 @@ using LeaderboardShots = ShotsOf<BoardsFixture>;
 
 std::vector<BoardRow> ABoard() {
     std::vector<BoardRow> rows = Players(400, 48210);
-    const char* const names[] = {"Mira",     "Tobias K",  "quietfox", "Ana-Lucia", "B_Rex",
-                                 "Jun 22",   "Hollis",    "Petra",    "Wren",      "Okonkwo",
-                                 "Sol",      "Lindqvist", "Ives_3",   "Magda",     "Teo"};
+    const char* const names[] = {"Mira",   "Tobias K",  "quietfox", "Ana-Lucia", "B_Rex",
+                                 "Jun 22", "Hollis",    "Petra",    "Wren",      "Okonkwo",
+                                 "Sol",    "Lindqvist", "Ives_3",   "Magda",     "Teo"};
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].name = names[i % 15];
     rows[249] = {"me", "Sam the Great", rows[249].score, 250};
     return rows;

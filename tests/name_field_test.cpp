@@ -27,8 +27,12 @@ class NameFieldTest : public BoardsFixture {
     void TearDown() override { SDL_StopTextInput(); }
 
     eng::Object& card() { return *ui().settingsPanel()->FindChild("Card"); }
-    eng::TextInput& field() { return *card().FindChild("PlayerName")->GetBehaviour<eng::TextInput>(); }
-    std::string message() { return card().FindChild("NameMessage")->GetBehaviour<eng::Label>()->text; }
+    eng::TextInput& field() {
+        return *card().FindChild("PlayerName")->GetBehaviour<eng::TextInput>();
+    }
+    std::string message() {
+        return card().FindChild("NameMessage")->GetBehaviour<eng::Label>()->text;
+    }
     std::string kept() { return engine.prefs().GetString(VerifiedRounds::kNameKey, ""); }
 
     // A frame of the window: events handled, the frame stepped, the text input followed.

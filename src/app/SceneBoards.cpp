@@ -19,8 +19,9 @@ namespace {
 
 constexpr float kRow = BoardList::kRowHeight;
 // The list's well and, inside it, the rows' viewport. Rows fade out over 0.6 of a row past the
-// viewport's edges, into the well's margins.
-constexpr float kWellTop = 530, kWellBottom = 230, kWellSide = 50;
+// viewport's edges, into the well's margins. The bottom keeps clear of a banner ad (150).
+constexpr float kWellTop = 530, kWellBottom = 330, kWellSide = 50;
+constexpr float kCloseY = 245;
 constexpr float kViewTop = 120, kViewBottom = 70, kViewSide = 18;
 constexpr float kViewWidth = s::kCanvasWidth - 2 * kWellSide - 2 * kViewSide;
 constexpr float kViewHeight = s::kCanvasHeight - kWellTop - kWellBottom - kViewTop - kViewBottom;
@@ -33,20 +34,21 @@ RowView BuildRow(eng::Object& viewport, bool pinned) {
     view.root = eng::Ref<eng::Object>(row);
     view.fade = eng::Ref<eng::DisplayGroup>(row.AddBehaviour<eng::DisplayGroup>());
     eng::Object& band = Fill(row, "Band", 4, 4, 4, 4);
-    view.band = eng::Ref<eng::Image>(
-        AddImage(band, pinned ? "button" : "rect", pinned ? s::kButtonBlue : s::kInvisible, pinned));
+    view.band = eng::Ref<eng::Image>(AddImage(band, pinned ? "button" : "rect",
+                                              pinned ? s::kButtonBlue : s::kInvisible, pinned));
     eng::Object& cells = Fill(row, "Columns");  // placed from the row's lower-left corner
     eng::Object& medal = Node(cells, "Medal", {78, kRow / 2}, {62, 62});
     view.medal = eng::Ref<eng::Image>(AddImage(medal, "circle", s::kAccent));
     medal.SetActive(false);
-    view.rank = eng::Ref<eng::Label>(
-        AddLabel(Node(cells, mine + "Rank", {78, kRow / 2}, {150, kRow}), "", 36, s::kTextDim,
-                 eng::TextAlign::Center, true));
-    view.name = eng::Ref<eng::Label>(AddLabel(Node(cells, mine + "Name", {170, kRow / 2}, {470, kRow}, {0, 0.5f}),
-                                              "", 42, s::kText, eng::TextAlign::Left));
+    view.rank =
+        eng::Ref<eng::Label>(AddLabel(Node(cells, mine + "Rank", {78, kRow / 2}, {150, kRow}), "",
+                                      36, s::kTextDim, eng::TextAlign::Center, true));
+    view.name = eng::Ref<eng::Label>(
+        AddLabel(Node(cells, mine + "Name", {170, kRow / 2}, {470, kRow}, {0, 0.5f}), "", 42,
+                 s::kText, eng::TextAlign::Left));
     view.score = eng::Ref<eng::Label>(
-        AddLabel(Node(cells, mine + "Score", {kViewWidth - 28, kRow / 2}, {260, kRow}, {1, 0.5f}), "", 42,
-                 s::kText, eng::TextAlign::Right, true));
+        AddLabel(Node(cells, mine + "Score", {kViewWidth - 28, kRow / 2}, {260, kRow}, {1, 0.5f}),
+                 "", 42, s::kText, eng::TextAlign::Right, true));
     return view;
 }
 
@@ -55,8 +57,8 @@ BoardList& BuildList(eng::Object& well) {
     const float y = s::kCanvasHeight - kWellTop - kWellBottom - 58;
     AddLabel(Node(header, "RankCaption", {78, y}, {150, 50}), "RANK", 28, s::kTextDim,
              eng::TextAlign::Center, true);
-    AddLabel(Node(header, "NameCaption", {170, y}, {300, 50}, {0, 0.5f}), "PLAYER", 28,
-             s::kTextDim, eng::TextAlign::Left, true);
+    AddLabel(Node(header, "NameCaption", {170, y}, {300, 50}, {0, 0.5f}), "PLAYER", 28, s::kTextDim,
+             eng::TextAlign::Left, true);
     AddLabel(Node(header, "ScoreCaption", {kViewWidth - 28, y}, {260, 50}, {1, 0.5f}), "SCORE", 28,
              s::kTextDim, eng::TextAlign::Right, true);
     eng::Object& viewport = Fill(well, "Rows", kViewSide, kViewBottom, kViewSide, kViewTop);
@@ -115,8 +117,8 @@ void BuildPanes(eng::Object& well, LeaderboardUi& screen) {
     screen.empty = eng::Ref<eng::Object>(empty);
     screen.offline = eng::Ref<eng::Object>(Pane(well, "Offline", "You are offline",
                                                 "The boards need the leaderboard server", &screen));
-    screen.failed = eng::Ref<eng::Object>(Pane(well, "Failed", "The board could not be read",
-                                               "Try again in a moment", &screen));
+    screen.failed = eng::Ref<eng::Object>(
+        Pane(well, "Failed", "The board could not be read", "Try again in a moment", &screen));
 }
 
 void BuildTabs(eng::Object& panel, LeaderboardUi& screen) {
@@ -131,9 +133,8 @@ void BuildTabs(eng::Object& panel, LeaderboardUi& screen) {
         eng::Object& tab = Anchored(panel, std::string("Tab") + names[i], top,
                                     {-325.0f + 325.0f * static_cast<float>(i), -345}, {320, 100});
         const auto chosen = static_cast<LeaderboardUi::Tab>(i);
-        eng::Button& button = AddButton(tab, "rect", s::kInvisible, [&screen, chosen] {
-            screen.Select(chosen);
-        });
+        eng::Button& button =
+            AddButton(tab, "rect", s::kInvisible, [&screen, chosen] { screen.Select(chosen); });
         screen.tabs[static_cast<std::size_t>(i)] = eng::Ref<eng::Button>(button);
         screen.tabLabels[static_cast<std::size_t>(i)] =
             eng::Ref<eng::Label>(TextChild(tab, "Text", names[i], 38, s::kTextDim, true));
@@ -175,7 +176,7 @@ void BuildBoardsPanel(SceneRefs& refs) {
     screen.list = eng::Ref<BoardList>(list);
     screen.scroll = list.scroll;
     BuildPanes(well, screen);
-    eng::Object& close = Anchored(panel, "Close", {0.5f, 0}, {0, 115}, {480, 130});
+    eng::Object& close = Anchored(panel, "Close", {0.5f, 0}, {0, kCloseY}, {440, 124});
     AddButton(close, "button", s::kButtonBlue, [&screen] { screen.Close(); });
     TextChild(close, "Text", "CLOSE", 56, s::kText, true);
     screen.hosts = {eng::Ref<eng::Object>(refs.ui->startPanel()),
@@ -196,9 +197,8 @@ void BuildNameField(eng::Object& card, float y) {
     input.maxLength = 16;
     NameField& name = o.AddBehaviour<NameField>();
     name.field = eng::Ref<eng::TextInput>(input);
-    name.message = eng::Ref<eng::Label>(
-        AddLabel(Anchored(card, "NameMessage", {0.5f, 0.5f}, {0, y - 78}, {800, 50}), "", 32,
-                 s::kTextDim));
+    name.message = eng::Ref<eng::Label>(AddLabel(
+        Anchored(card, "NameMessage", {0.5f, 0.5f}, {0, y - 78}, {800, 50}), "", 32, s::kTextDim));
     name.hintColor = s::kTextDim;
     name.keptColor = s::kButton;
     name.faultColor = s::kButtonRed;

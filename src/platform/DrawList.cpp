@@ -195,7 +195,10 @@ void AddTextInput(Writer& w, const Placement& p, const TextInput& input, float a
     inside.rotation = 0;
     if (input.align != TextAlign::Center)
         inside.size.x = std::max(0.0f, p.size.x - input.fontSize * p.scaleY);
-    w.Text(inside, empty ? input.placeholder : focused ? input.text + "|" : input.text,
+    w.Text(inside,
+           empty     ? input.placeholder
+           : focused ? input.text + "|"
+                     : input.text,
            WithAlpha(color, alpha), input.fontSize * p.scaleY, input.align, false, name);
 }
 

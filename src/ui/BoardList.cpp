@@ -30,7 +30,8 @@ std::vector<ListedRow> ListRows(const std::vector<BoardRow>& top,
     std::int64_t lastRank = 0;
     for (const BoardRow& row : all) {
         if (!listed.insert(row.playerId).second) continue;
-        if (!out.empty() && row.rank > lastRank + 1) out.push_back({ListedRow::Kind::Gap, {}, false});
+        if (!out.empty() && row.rank > lastRank + 1)
+            out.push_back({ListedRow::Kind::Gap, {}, false});
         out.push_back({ListedRow::Kind::Player, row, !myId.empty() && row.playerId == myId});
         lastRank = row.rank;
     }
@@ -93,7 +94,8 @@ void BoardList::Layout() {
         if (!view.root) continue;
         const int index = first + ((k - first) % count + count) % count;
         const bool inList = index >= 0 && index < static_cast<int>(rows_.size());
-        const float centre = height - (kRowHeight * static_cast<float>(index) - offset) - kRowHeight / 2;
+        const float centre =
+            height - (kRowHeight * static_cast<float>(index) - offset) - kRowHeight / 2;
         const float inside = std::min(centre, height - centre) - kRowHeight / 2;
         const float alpha = Smooth(1 + inside / (kRowHeight * kFade));
         view.root->SetActive(inList && alpha > 0);
@@ -112,7 +114,9 @@ void BoardList::Fill(RowView& view, int index) {
     const BoardRow& row = listed.row;
     if (view.band) {
         view.band->sprite = listed.mine ? "button" : "rect";
-        view.band->color = listed.mine ? mineBand : gap || index % 2 ? eng::Color{0, 0, 0, 0} : stripe;
+        view.band->color = listed.mine        ? mineBand
+                           : gap || index % 2 ? eng::Color{0, 0, 0, 0}
+                                              : stripe;
     }
     const bool medal = !gap && row.rank >= 1 && row.rank <= 3;
     if (view.medal) {

@@ -19,17 +19,17 @@ constexpr float kMarkerRate = 16.0f;     // the tab marker covers this share of 
 constexpr float kLongestStep = 0.1f;
 
 bool Digits(const std::string& s, std::size_t at, std::size_t count) {
-    return at + count <= s.size() && std::all_of(s.begin() + static_cast<long>(at),
-                                                 s.begin() + static_cast<long>(at + count),
-                                                 [](char c) { return c >= '0' && c <= '9'; });
+    return at + count <= s.size() &&
+           std::all_of(s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(at + count),
+                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "2026-12-25" as "25 December 2026 (UTC)", "2026-W52" as "Week 52 of 2026", "all" as the
 // best rounds ever; anything else the server may send says nothing.
 std::string PeriodText(const std::string& period) {
-    static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                          "May",     "June",     "July",      "August",
-                                          "September", "October", "November", "December"};
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
     if (period == "all") return "The best rounds of all time";
     if (period.size() == 10 && Digits(period, 0, 4) && period[4] == '-' && Digits(period, 5, 2) &&
         period[7] == '-' && Digits(period, 8, 2)) {
@@ -91,7 +91,8 @@ void LeaderboardUi::Close() {
 void LeaderboardUi::Select(Tab tab) {
     tab_ = tab;
     for (int i = 0; i < 3; ++i) {
-        if (tabLabels[i]) tabLabels[i]->color = i == static_cast<int>(tab) ? chosenTabText : tabText;
+        if (tabLabels[i])
+            tabLabels[i]->color = i == static_cast<int>(tab) ? chosenTabText : tabText;
     }
     auto kept = kept_.find(tab);
     if (kept != kept_.end()) {
@@ -144,7 +145,8 @@ LeaderboardUi::Shown LeaderboardUi::Made(const Reading& reading) const {
     if (top.error) {
         eng::Log::Info(std::string("The ") + BoardName(reading.tab) +
                        " board is not read: " + top.error->message);
-        shown.state = top.error->kind == ServiceError::Kind::Request ? State::Offline : State::Error;
+        shown.state =
+            top.error->kind == ServiceError::Kind::Request ? State::Offline : State::Error;
         return shown;
     }
     std::vector<eng::services::BoardRow> around;
@@ -166,8 +168,7 @@ LeaderboardUi::Shown LeaderboardUi::Made(const Reading& reading) const {
     } else {
         around.clear();
     }
-    const std::string myId =
-        shown.me ? shown.me->playerId : engine().services().PlayerId();
+    const std::string myId = shown.me ? shown.me->playerId : engine().services().PlayerId();
     shown.rows = ListRows(rows, around, myId);
     shown.period = top.view.period;
     shown.players = std::max(top.view.count, static_cast<std::int64_t>(top.view.rows.size()));

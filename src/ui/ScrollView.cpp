@@ -84,7 +84,8 @@ void ScrollView::OnEndDrag(const eng::PointerEvent&) {
     if (samples_.size() >= 2) {
         const double span = samples_.back().time - samples_.front().time;
         if (span > 0)
-            velocity_ = static_cast<float>((samples_.back().offset - samples_.front().offset) / span);
+            velocity_ =
+                static_cast<float>((samples_.back().offset - samples_.front().offset) / span);
     }
     samples_.clear();
     mode_ = Mode::Flinging;

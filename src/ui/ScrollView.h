@@ -16,10 +16,10 @@ class ScrollView : public eng::Behaviour {
     float rowHeight = 88;  // an arrow key's step; a wheel notch moves kRowsPerNotch of them
 
     static constexpr float kRowsPerNotch = 1.5f;
-    static constexpr float kFriction = 3.2f;     // a glide's speed falls by e each 1/k s
-    static constexpr float kGlideRate = 14.0f;   // the share of the way left covered each 1/k s
-    static constexpr float kStretch = 0.5f;      // past an end, the content moves this much
-    static constexpr float kSlowest = 12.0f;     // canvas units a second, where a glide ends
+    static constexpr float kFriction = 3.2f;    // a glide's speed falls by e each 1/k s
+    static constexpr float kGlideRate = 14.0f;  // the share of the way left covered each 1/k s
+    static constexpr float kStretch = 0.5f;     // past an end, the content moves this much
+    static constexpr float kSlowest = 12.0f;    // canvas units a second, where a glide ends
 
     float offset() const { return offset_; }
     float viewportHeight() const;
@@ -56,7 +56,7 @@ class ScrollView : public eng::Behaviour {
 
     Mode mode_ = Mode::Rest;
     float offset_ = 0;
-    float velocity_ = 0;  // offset per second, while flinging
-    float target_ = 0;    // while gliding
+    float velocity_ = 0;          // offset per second, while flinging
+    float target_ = 0;            // while gliding
     std::deque<Sample> samples_;  // the drag's recent offsets, for the speed it is let go at
 };

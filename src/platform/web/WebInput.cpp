@@ -236,8 +236,8 @@ bool WebInput::Wheel(const EmscriptenWheelEvent& e) {
     if (e.deltaMode == DOM_DELTA_PAGE) perNotch = 0.1;
     eng::Vec2 p =
         PageToCanvas(static_cast<float>(e.mouse.clientX), static_cast<float>(e.mouse.clientY));
-    engine_.input().Wheel(p, {static_cast<float>(e.deltaX / perNotch),
-                              static_cast<float>(-e.deltaY / perNotch)});
+    engine_.input().Wheel(
+        p, {static_cast<float>(e.deltaX / perNotch), static_cast<float>(-e.deltaY / perNotch)});
     return true;
 }
 

@@ -76,7 +76,7 @@ class WebInput {
     eng::Vec2 touchLast_;
     bool hidden_ = false;
     bool historyBack_ = false;  // the Back waiting for the next frame came from the history
-    eng::Ref<eng::TextInput> shownFor_;  // the field the page's text element is over
+    eng::Ref<eng::TextInput> shownFor_;   // the field the page's text element is over
     float shownAt_[5] = {0, 0, 0, 0, 0};  // where, in CSS pixels, and its font's size
     std::string shownText_;               // the text the two last agreed on
 };
