@@ -202,7 +202,8 @@ TEST_F(Boards, KeysAndTheWheelScrollTheList) {
     const float row = BoardList::kRowHeight;
     const float page = scroll().viewportHeight() - row;
     const float end = scroll().maxOffset();
-    ASSERT_FLOAT_EQ(end, 100 * row - scroll().viewportHeight());
+    ASSERT_FLOAT_EQ(end, 101 * row - scroll().viewportHeight())
+        << "a row more than the board, above the pinned copy of a player with no round";
     using eng::Command;
     struct Case {
         std::vector<Command> keys;

@@ -22,7 +22,7 @@ constexpr float kRow = BoardList::kRowHeight;
 // viewport's edges, into the well's margins. The bottom keeps clear of a banner ad (150).
 constexpr float kWellTop = 530, kWellBottom = 330, kWellSide = 50;
 constexpr float kCloseY = 245;
-constexpr float kViewTop = 120, kViewBottom = 70, kViewSide = 18;
+constexpr float kViewTop = 120, kViewBottom = 44, kViewSide = 18;
 constexpr float kViewWidth = s::kCanvasWidth - 2 * kWellSide - 2 * kViewSide;
 constexpr float kViewHeight = s::kCanvasHeight - kWellTop - kWellBottom - kViewTop - kViewBottom;
 

@@ -61,7 +61,10 @@ void BoardList::Show(std::vector<ListedRow> rows, const std::optional<BoardRow>&
     for (RowView& view : views) view.shows = -1;
     pinned.shows = -2;  // filled again
     if (scroll) {
-        scroll->contentHeight = kRowHeight * static_cast<float>(rows_.size());
+        // With no row of the player's, the copy stays at the bottom: the last row can scroll
+        // up above it.
+        const std::size_t lines = rows_.size() + (mine_ < 0 ? 1 : 0);
+        scroll->contentHeight = kRowHeight * static_cast<float>(lines);
         scroll->JumpTo(0);
     }
     laidOutAt_ = -1;
@@ -87,6 +90,11 @@ void BoardList::Layout() {
     const float offset = scroll ? scroll->offset() : 0;
     laidOutAt_ = offset;
     const float height = viewportHeight();
+    Pin();
+    // Rows fade out at the pinned copy's edge of it, rather than pass under the copy.
+    const bool pinnedAt = pinnedShown();
+    const float low = pinnedAt && !pinnedOnTop_ ? kRowHeight : 0;
+    const float high = pinnedAt && pinnedOnTop_ ? height - kRowHeight : height;
     const int count = static_cast<int>(views.size());
     const int first = static_cast<int>(std::floor(offset / kRowHeight));
     for (int k = 0; k < count; ++k) {
@@ -96,7 +104,7 @@ void BoardList::Layout() {
         const bool inList = index >= 0 && index < static_cast<int>(rows_.size());
         const float centre =
             height - (kRowHeight * static_cast<float>(index) - offset) - kRowHeight / 2;
-        const float inside = std::min(centre, height - centre) - kRowHeight / 2;
+        const float inside = std::min(centre - low, high - centre) - kRowHeight / 2;
         const float alpha = Smooth(1 + inside / (kRowHeight * kFade));
         view.root->SetActive(inList && alpha > 0);
         if (!inList || alpha <= 0) continue;
@@ -104,7 +112,6 @@ void BoardList::Layout() {
         view.root->set_localPosition({view.root->size().x / 2, centre, 0});
         if (view.fade) view.fade->alpha = alpha;
     }
-    Pin();
 }
 
 void BoardList::Fill(RowView& view, int index) {
