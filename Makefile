@@ -82,7 +82,7 @@ check-replay:
 # to build/fuzz/work, crashes to build/fuzz/artifacts.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line window_place record \
-	server_request server_config rendered_clip
+	typed_text board_answer server_request server_config rendered_clip
 fuzz-build: setup
 	@CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBP_FUZZ=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/fuzz -j $(JOBS)
@@ -120,7 +120,8 @@ test-kill check-kill:
 bench:
 	@bash tools/setup.sh bench
 	@$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
-	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench blockpuzzle-headless verify_bench
+	@$(CMAKE) --build build/bench -j $(JOBS) --target frame_bench blockpuzzle-headless verify_bench \
+		scroll_bench
 	@bash bench/bench.sh build/bench $(ARGS)
 
 # Peak memory of the optimised headless game over a long autoplay run (FRAMES, 3,000,000 by

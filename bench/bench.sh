@@ -9,6 +9,7 @@
 #                       syncs of every file, and its wall time with the data on disk beside
 #                       on tmpfs; goals: one pair of syncs a store write, and the disk costing
 #                       no more than a tenth over tmpfs
+#   scroll_bench        CPU time of a frame of the leaderboard screen while its list scrolls
 #   start               wall time of `--headless --frames 1`, beside the same program's --help
 # Usage: bench/bench.sh BUILD_DIR [FRAMES]
 set -euo pipefail
@@ -17,6 +18,8 @@ frames=${2:-20000}
 runs=${RUNS:-7}
 
 SDL_VIDEODRIVER=dummy "$build/frame_bench" "$frames"
+echo
+SDL_VIDEODRIVER=dummy "$build/scroll_bench"
 echo
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -16,6 +16,7 @@ add_custom_command(OUTPUT ${BP_AES_BUNDLE}
 add_custom_target(aes_bundle DEPENDS ${BP_AES_BUNDLE})
 set(BP_PRE_JS "SHELL:--pre-js ${BP_AES_BUNDLE}")
 set(BP_CANVAS_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_canvas.js)
+set(BP_TEXT_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_text.js)
 
 file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 list(REMOVE_ITEM WEB_BACKEND_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/web/WebCrypto.cpp)
@@ -28,8 +29,10 @@ target_link_libraries(blockpuzzle-web PRIVATE app webbackend)
 add_dependencies(blockpuzzle-web aes_bundle)
 set_target_properties(blockpuzzle-web PROPERTIES OUTPUT_NAME blockpuzzle SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${BP_WEB_DIR})
-set_property(TARGET blockpuzzle-web APPEND PROPERTY LINK_DEPENDS ${BP_AES_BUNDLE} ${BP_CANVAS_JS})
-target_link_options(blockpuzzle-web PRIVATE ${BP_PRE_JS} "SHELL:--pre-js ${BP_CANVAS_JS}" -lopenal
+set_property(TARGET blockpuzzle-web APPEND PROPERTY LINK_DEPENDS ${BP_AES_BUNDLE} ${BP_CANVAS_JS}
+             ${BP_TEXT_JS})
+target_link_options(blockpuzzle-web PRIVATE ${BP_PRE_JS} "SHELL:--pre-js ${BP_CANVAS_JS}"
+    "SHELL:--pre-js ${BP_TEXT_JS}" -lopenal
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0
     -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0
     -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
@@ -47,7 +50,7 @@ set(WEB_TEST_NAMES
     engine_frame_test engine_input_test engine_lifecycle_test engine_random_log_test
     engine_scene_test engine_tasks_test engine_time_test engine_transform_test
     engine_widgets_test gblock_test ingame_test int2darray_test key_play_test key_round_test
-    motion_test
+    leaderboard_screen_test motion_test
     online_fetch_test options_test piece_test reward_slider_test round_test
     save_manager_test screens_test services_platform_test start_menu_test
     synth_slices_test round_scene_test deal_stream_test

@@ -2,6 +2,8 @@
 // delivered at the next frame to the topmost raycast target or its nearest handling ancestor.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine_test_util.h"
 #include "platform/Input.h"
 #include "platform/Widgets.h"
@@ -21,7 +23,12 @@ class Catcher : public eng::Behaviour {
     void OnBeginDrag(const eng::PointerEvent& e) override { Note("begin", e); }
     void OnDrag(const eng::PointerEvent& e) override { Note("drag", e); }
     void OnEndDrag(const eng::PointerEvent& e) override { Note("end", e); }
+    void OnWheel(const eng::WheelEvent& e) override {
+        j_->push_back(tag_ + ".wheel");
+        wheels.push_back(e.notches);
+    }
     std::vector<eng::PointerEvent> events;
+    std::vector<eng::Vec2> wheels;
 
   private:
     void Note(const char* what, const eng::PointerEvent& e) {
@@ -299,6 +306,85 @@ TEST_F(Pointer, TextFieldTakesFocusAndTyping) {
     engine.DestroyImmediate(o);
     EXPECT_EQ(engine.input().focusedText(), nullptr);
     engine.input().TypeText("x");  // no field, no harm
+}
+
+// A wheel turn goes to the nearest handler of wheels under the pointer, at the next frame, in
+// notches kept to a bound; one that is not a number is none.
+TEST_F(Pointer, TheWheelTurnsWhatIsUnderThePointer) {
+    eng::Object& list = Square("list", {50, 50});
+    Catcher& lists = Catch(list, eng::kWheel);
+    Catch(Square("row", {50, 50}, &list), kAll);  // presses, but no wheel of its own
+    Catch(Square("other", {250, 50}), eng::kWheel);
+    engine.input().Wheel({50, 50}, {0, 2});
+    EXPECT_TRUE(journal.empty()) << "at the next frame";
+    engine.Step(1 / 60.f);
+    engine.input().Wheel({250, 50}, {0, -1});
+    engine.input().Wheel({500, 500}, {0, 1});  // over nothing
+    engine.input().Wheel({50, 50}, {1e9f, -1e9f});
+    engine.input().Wheel({50, 50}, {std::nanf(""), 0});
+    engine.Step(1 / 60.f);
+    EXPECT_EQ(Take(), (Lines{"list.wheel", "other.wheel", "list.wheel"}));
+    const float most = eng::PointerInput::kMostNotches;
+    ASSERT_EQ(lists.wheels.size(), 2u);
+    EXPECT_EQ(lists.wheels[0], (eng::Vec2{0, 2}));
+    EXPECT_EQ(lists.wheels[1], (eng::Vec2{most, -most}));
+}
+
+// Typed text from outside is kept to whole characters that print, within the field's length.
+TEST_F(Pointer, TypedTextKeepsWholePrintableCharactersWithinTheLength) {
+    eng::Object& o = engine.CreateObject("name");
+    eng::TextInput& field = o.AddBehaviour<eng::TextInput>();
+    field.maxLength = 6;
+    engine.input().Focus(&field);
+    struct Case {
+        std::string typed;
+        std::string held;
+    };
+    const Case cases[] = {
+        {"ab\ncd", "abcd"},
+        {"\x01\x7f\xc2\x85", "abcd"},      // controls, DEL, a C1 control
+        {"\xff\xc3(\xe2\x80", "abcd("},    // bytes that are not UTF-8, a cut-off one
+        {"\xC3\xABxyz", "abcd(\xC3\xAB"},  // a whole two-byte letter, then full
+    };
+    for (const Case& c : cases) {
+        engine.input().TypeText(c.typed);
+        EXPECT_EQ(field.text, c.held) << c.typed;
+    }
+    engine.input().ReplaceText("0123456789");
+    EXPECT_EQ(field.text, "012345") << "the page's own editor's value, kept the same way";
+}
+
+// A press elsewhere ends the focus; a press on the field keeps it; a field leaving the scene
+// has no focus, even when it comes back.
+TEST_F(Pointer, TheFocusEndsWithAPressElsewhereOrTheFieldHidden) {
+    eng::Object& o = Square("field", {50, 50});
+    eng::TextInput& field = o.AddBehaviour<eng::TextInput>();
+    Square("elsewhere", {250, 50});
+    auto tap = [&](eng::Vec2 at) {
+        engine.input().Press(at);
+        engine.input().Release(at);
+        engine.Step(1 / 60.f);
+    };
+    tap({50, 50});
+    ASSERT_TRUE(field.focused());
+    tap({60, 40});
+    EXPECT_TRUE(field.focused());
+    tap({250, 50});
+    EXPECT_FALSE(field.focused());
+    tap({50, 50});
+    o.SetActive(false);
+    engine.input().TypeText("lost");
+    engine.Step(1 / 60.f);
+    o.SetActive(true);
+    engine.Step(1 / 60.f);
+    EXPECT_FALSE(field.focused());
+    EXPECT_EQ(field.text, "");
+    int submitted = 0;
+    field.onSubmit.push_back([&] { ++submitted; });
+    engine.input().Submit();
+    tap({50, 50});
+    engine.input().Submit();
+    EXPECT_EQ(submitted, 1) << "Enter reaches the focused field only";
 }
 
 }  // namespace

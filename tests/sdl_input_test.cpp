@@ -27,12 +27,15 @@ void ExpectNear(Vec2 actual, Vec2 expected) {
 class Recorder : public eng::Behaviour {
   public:
     std::vector<eng::PointerEvent> downs, ups, drags;
+    std::vector<eng::WheelEvent> wheels;
     std::vector<bool> focus, pause;
     std::vector<eng::Command> commands;
     int quits = 0;
     unsigned pointerEvents() const override {
-        return eng::kPointerDown | eng::kPointerUp | eng::kBeginDrag | eng::kDrag | eng::kEndDrag;
+        return eng::kPointerDown | eng::kPointerUp | eng::kBeginDrag | eng::kDrag | eng::kEndDrag |
+               eng::kWheel;
     }
+    void OnWheel(const eng::WheelEvent& e) override { wheels.push_back(e); }
     void OnPointerDown(const eng::PointerEvent& e) override { downs.push_back(e); }
     void OnPointerUp(const eng::PointerEvent& e) override { ups.push_back(e); }
     void OnDrag(const eng::PointerEvent& e) override { drags.push_back(e); }
@@ -332,6 +335,11 @@ TEST_F(SdlInputTest, TheKeysOfPlayBecomeTheirCommands) {
         {SDL_SCANCODE_SPACE, SDLK_SPACE, 0, true, {}},
         {SDL_SCANCODE_P, SDLK_p, 0, false, {C::Park}},
         {SDL_SCANCODE_Q, SDLK_q, 0, false, {}},
+        {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, true, {C::PageDown}},
+        {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 0, false, {C::PageUp}},
+        {SDL_SCANCODE_HOME, SDLK_HOME, 0, false, {C::Home}},
+        {SDL_SCANCODE_END, SDLK_END, 0, false, {C::End}},
+        {SDL_SCANCODE_END, SDLK_END, 0, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym) + std::string(c.repeat ? " held" : ""));
@@ -358,6 +366,58 @@ TEST_F(SdlInputTest, AFocusedFieldKeepsTheKeysOfPlayAsText) {
     EXPECT_FALSE(input.Handle(e)) << "left to the text it types";
     engine.Step(1.0f / 60);
     EXPECT_TRUE(recorder->commands.empty());
+}
+
+// The wheel turns over the point under the mouse, in notches away from the player whichever
+// way the system is set to turn them; a touchpad's fractions of a notch stay fractions.
+TEST_F(SdlInputTest, TheWheelTurnsOverThePointUnderTheMouse) {
+    Layout(540, 960, 540, 960);
+    auto wheel = [&](float y, Uint32 direction, int x, int at) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseY = y;
+        e.wheel.y = static_cast<Sint32>(y);
+        e.wheel.direction = direction;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = at;
+        EXPECT_TRUE(input.Handle(e));
+    };
+    wheel(1, SDL_MOUSEWHEEL_NORMAL, 270, 480);
+    wheel(1, SDL_MOUSEWHEEL_FLIPPED, 10, 10);
+    wheel(-0.25f, SDL_MOUSEWHEEL_NORMAL, 270, 480);
+    engine.Step(1.0f / 60);
+    ASSERT_EQ(recorder->wheels.size(), 3u);
+    EXPECT_FLOAT_EQ(recorder->wheels[0].notches.y, 1);
+    ExpectNear(recorder->wheels[0].position, {540 + 1, 960 - 1});
+    EXPECT_FLOAT_EQ(recorder->wheels[1].notches.y, -1);
+    ExpectNear(recorder->wheels[1].position, {21, 1920 - 21});
+    EXPECT_FLOAT_EQ(recorder->wheels[2].notches.y, -0.25f);
+}
+
+// SDL's text input (an input method's window, a system's on-screen keyboard) runs while a
+// field has the focus, and Enter goes to the field then, not to play.
+TEST_F(SdlInputTest, TextInputRunsWhileAFieldHasTheFocus) {
+    SDL_StartTextInput();  // as SDL starts on some systems
+    input.FollowTextFocus();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    eng::Object& o = engine.CreateObject("Field");
+    auto& field = o.AddBehaviour<eng::TextInput>();
+    int submitted = 0;
+    field.onSubmit.push_back([&] { ++submitted; });
+    engine.input().Focus(&field);
+    input.FollowTextFocus();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    Key(SDLK_RETURN);
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(submitted, 1);
+    EXPECT_TRUE(recorder->commands.empty()) << "no drop of a piece";
+    o.SetActive(false);
+    engine.Step(1.0f / 60);
+    input.FollowTextFocus();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    Key(SDLK_RETURN);
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(recorder->commands, std::vector<eng::Command>{eng::Command::Drop});
 }
 
 }  // namespace

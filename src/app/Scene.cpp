@@ -42,6 +42,7 @@ void BuildScene(eng::Engine& engine, const SceneOptions& options) {
     BuildInGamePanel(engine, refs);
     BuildEndPanel(refs);
     BuildStartPanel(refs);
+    BuildBoardsPanel(refs);
     BuildNoticePanels(refs);
     BuildSystems(engine, refs, options);
     BuildAds(engine, refs, options);

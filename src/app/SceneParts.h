@@ -9,7 +9,11 @@ struct SceneOptions;
 void BuildInGamePanel(eng::Engine& engine, SceneRefs& refs);
 void BuildStartPanel(SceneRefs& refs);
 void BuildEndPanel(SceneRefs& refs);
+// The leaderboard screen, with its trophy buttons on the start and end screens.
+void BuildBoardsPanel(SceneRefs& refs);
 void BuildNoticePanels(SceneRefs& refs);
+// The settings' name field and what it says about the name, centred at height y on the card.
+void BuildNameField(eng::Object& card, float y);
 void BuildSystems(eng::Engine& engine, SceneRefs& refs, const SceneOptions& options);
 // The reward popup's controls on its notice panel.
 void BuildRewardPopUp(eng::Object& panel, SceneRefs& refs);

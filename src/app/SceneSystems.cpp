@@ -29,7 +29,8 @@ namespace s = style;
 namespace {
 
 constexpr CardLook kNoticeLook{640, 100, 64, {420, 120}, 52};
-constexpr CardLook kSettingsLook{960, 100, 64, {420, 120}, 52};  // room for three switches
+// Room for the name field and three switches.
+constexpr CardLook kSettingsLook{1180, 100, 64, {420, 120}, 52};
 
 eng::Object& Notice(eng::Object& canvas, const std::string& name, const std::string& title,
                     const std::string& body) {
@@ -123,18 +124,19 @@ void BuildSettingsPanel(eng::Object& canvas, GameUI& ui) {
     eng::Object& settings = CardPanel(canvas, "Settings", "SETTINGS", kSettingsLook);
     SettingsUi& settingsUi = settings.AddBehaviour<SettingsUi>();
     eng::Object& card = Part(settings, "Card");
+    BuildNameField(card, 335);
     settingsUi.vibrationSwitch = eng::Ref<eng::Slider>(
-        SettingSwitch(card, settingsUi, "On/Off(Vibration)", "Vibration", 250));
+        SettingSwitch(card, settingsUi, "On/Off(Vibration)", "Vibration", 150));
     settingsUi.soundSwitch =
-        eng::Ref<eng::Slider>(SettingSwitch(card, settingsUi, "On/Off(Sound)", "Sound", 130));
+        eng::Ref<eng::Slider>(SettingSwitch(card, settingsUi, "On/Off(Sound)", "Sound", 30));
     // Off at first: a mark per piece colour, for eyes that tell some of the colours apart badly.
     settingsUi.colourAidSwitch = eng::Ref<eng::Slider>(
-        SettingSwitch(card, settingsUi, "On/Off(ColourAid)", "Colour-blind", 10));
+        SettingSwitch(card, settingsUi, "On/Off(ColourAid)", "Colour-blind", -90));
     settingsUi.colourAidSwitch->set_value(1);
     settingsUi.homeButton =
-        eng::Ref<eng::Object>(Anchored(card, "Home", {0.5f, 0.5f}, {-200, -120}, {300, 120}));
+        eng::Ref<eng::Object>(Anchored(card, "Home", {0.5f, 0.5f}, {-200, -250}, {300, 120}));
     settingsUi.rePlay =
-        eng::Ref<eng::Object>(Anchored(card, "Replay", {0.5f, 0.5f}, {200, -120}, {300, 120}));
+        eng::Ref<eng::Object>(Anchored(card, "Replay", {0.5f, 0.5f}, {200, -250}, {300, 120}));
     AddButton(*settingsUi.homeButton, "button", s::kButtonBlue, nullptr);
     TextChild(*settingsUi.homeButton, "Text", "HOME", 50, s::kText, true);
     AddButton(*settingsUi.rePlay, "button", s::kButton, nullptr);

@@ -50,7 +50,7 @@ bool KeyPlay::OnCommand(eng::Command command) {
         PutBack();
         return true;
     }
-    if (command == Command::ToggleFullScreen || !RoundInFront()) return false;
+    if (!eng::IsKeyOfPlay(command) || !RoundInFront()) return false;
     ShowHelpOnce();
     GShapCreator* tray = board().shapCreator.get();
     switch (command) {

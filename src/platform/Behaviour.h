@@ -20,12 +20,20 @@ struct PointerEvent {
     Vec2 delta;          // movement since the previous event of the gesture
 };
 
+// A turn of the mouse wheel (or a touchpad's two-finger scroll) over a point: in notches,
+// y above 0 rolled away from the player (towards the start of a list), x above 0 to the right.
+struct WheelEvent {
+    Vec2 position;  // screen point (canvas units)
+    Vec2 notches;
+};
+
 enum PointerEventKind : unsigned {
     kPointerDown = 1u << 0,
     kPointerUp = 1u << 1,
     kBeginDrag = 1u << 2,
     kDrag = 1u << 3,
     kEndDrag = 1u << 4,
+    kWheel = 1u << 5,
 };
 
 // A component attached to a scene object. The engine calls the lifecycle hooks:
@@ -87,6 +95,7 @@ class Behaviour : public Tracked {
     virtual void OnBeginDrag(const PointerEvent&) {}
     virtual void OnDrag(const PointerEvent&) {}
     virtual void OnEndDrag(const PointerEvent&) {}
+    virtual void OnWheel(const WheelEvent&) {}
 
     // A key or system command (Back, ...), offered to the behaviour drawn on top first: true
     // when this one handled it, and no one below is asked.

@@ -33,13 +33,27 @@ const char* CommandName(Command command) {
             return "Drop";
         case Command::Park:
             return "Park";
+        case Command::PageUp:
+            return "PageUp";
+        case Command::PageDown:
+            return "PageDown";
+        case Command::Home:
+            return "Home";
+        case Command::End:
+            return "End";
     }
     return "?";
 }
 
+bool IsKeyOfPlay(Command command) {
+    return command != Command::Back && command != Command::ToggleFullScreen &&
+           command != Command::PageUp && command != Command::PageDown && command != Command::Home &&
+           command != Command::End;
+}
+
 bool Repeats(Command command) {
     return command == Command::Left || command == Command::Right || command == Command::Up ||
-           command == Command::Down;
+           command == Command::Down || command == Command::PageUp || command == Command::PageDown;
 }
 
 namespace {

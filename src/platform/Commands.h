@@ -12,6 +12,7 @@ class Engine;
 // Keyboard play, the same keys everywhere: 1, 2, 3 pick a piece of the tray and 4 or S the
 // parked one; the arrow keys move it; R turns it, Enter or Space drops it, P parks it; Escape
 // (Back) puts it back. A held arrow key repeats its move; the other keys act once a press.
+// A list on the screen takes the arrows too, and Page Up, Page Down, Home and End.
 enum class Command {
     Back,              // leave what is in front: a panel, or the round for its settings
     ToggleFullScreen,  // the application asks its platform; behaviours are not asked
@@ -26,7 +27,14 @@ enum class Command {
     Turn,
     Drop,
     Park,
+    PageUp,
+    PageDown,
+    Home,
+    End,
 };
+
+// The commands of keyboard play (PickFirst ... Park).
+bool IsKeyOfPlay(Command command);
 
 // Whether a held key repeats the command (the moves) rather than giving it once a press.
 bool Repeats(Command command);

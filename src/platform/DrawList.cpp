@@ -1,5 +1,6 @@
 #include "platform/DrawList.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Engine.h"
@@ -182,15 +183,23 @@ void AddSlider(Writer& w, const Placement& p, const Slider& s, float alpha,
     }
 }
 
+// The text (or the placeholder), level, kept off the field's rounded ends when it is not
+// centred; a focused field shows its caret after the text.
 void AddTextInput(Writer& w, const Placement& p, const TextInput& input, float alpha,
                   const std::string& name) {
     w.Sprite(p, "input", WithAlpha(input.color, alpha), FillMethod::None, 1, name);
-    bool empty = input.text.empty();
+    const bool focused = input.focused();
+    const bool empty = input.text.empty() && !focused;
     Color color = empty ? Color{0.5f, 0.5f, 0.55f, 1} : Color{0.1f, 0.1f, 0.15f, 1};
-    Placement unturned = p;  // a field's text has always been drawn level
-    unturned.rotation = 0;
-    w.Text(unturned, empty ? input.placeholder : input.text, WithAlpha(color, alpha),
-           input.fontSize * p.scaleY, TextAlign::Center, false, name);
+    Placement inside = p;
+    inside.rotation = 0;
+    if (input.align != TextAlign::Center)
+        inside.size.x = std::max(0.0f, p.size.x - input.fontSize * p.scaleY);
+    w.Text(inside,
+           empty     ? input.placeholder
+           : focused ? input.text + "|"
+                     : input.text,
+           WithAlpha(color, alpha), input.fontSize * p.scaleY, input.align, false, name);
 }
 
 void AddGraphics(const Object& o, const WorldFrame& frame, float alpha, Writer& w) {

@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Guard.h"
+#include "platform/TypedText.h"
 #include "platform/Widgets.h"
 
 namespace eng {
@@ -50,11 +51,31 @@ void PointerInput::Focus(TextInput* field) {
     focusedText_ = Ref<TextInput>(field);
 }
 TextInput* PointerInput::focusedText() const {
-    return focusedText_.get();
+    TextInput* field = focusedText_.get();
+    return field && field->isActiveAndEnabled() ? field : nullptr;
 }
 
 void PointerInput::TypeText(const std::string& utf8) {
-    if (TextInput* t = focusedText()) t->text += utf8;
+    TextInput* t = focusedText();
+    if (!t) return;
+    const std::size_t held = CharacterCount(t->text);
+    if (held >= t->maxLength) return;
+    t->text += PrintableText(utf8, t->maxLength - held);
+}
+
+void PointerInput::ReplaceText(const std::string& utf8) {
+    if (TextInput* t = focusedText()) t->text = PrintableText(utf8, t->maxLength);
+}
+
+void PointerInput::Submit() {
+    if (TextInput* t = focusedText()) t->Submit();
+}
+
+// A press on anything but the focused field (or what it holds) takes the focus away.
+void PointerInput::Unfocus(const Object* pressed) {
+    TextInput* field = focusedText();
+    if (!field) focusedText_.reset();
+    if (field && !(pressed && pressed->IsChildOf(field->gameObject()))) focusedText_.reset();
 }
 
 void PointerInput::Backspace() {
@@ -66,16 +87,23 @@ void PointerInput::Backspace() {
 }
 
 void PointerInput::Press(Vec2 p, int id) {
-    queue_.push_back({Kind::Press, p, id});
+    queue_.push_back({Kind::Press, p, id, {}});
 }
 void PointerInput::Move(Vec2 p, int id) {
-    queue_.push_back({Kind::Move, p, id});
+    queue_.push_back({Kind::Move, p, id, {}});
 }
 void PointerInput::Release(Vec2 p, int id) {
-    queue_.push_back({Kind::Release, p, id});
+    queue_.push_back({Kind::Release, p, id, {}});
+}
+void PointerInput::Wheel(Vec2 p, Vec2 notches) {
+    auto bounded = [](float n) { return n == n ? Clamp(n, -kMostNotches, kMostNotches) : 0.0f; };
+    notches = {bounded(notches.x), bounded(notches.y)};
+    if (notches.x == 0 && notches.y == 0) return;
+    queue_.push_back({Kind::Wheel, p, 0, notches});
 }
 
 void PointerInput::DispatchQueued() {
+    if (focusedText_ && !focusedText()) focusedText_.reset();  // it left the scene
     auto queue = std::move(queue_);
     queue_.clear();
     for (const Queued& q : queue) {
@@ -88,6 +116,9 @@ void PointerInput::DispatchQueued() {
                 break;
             case Kind::Release:
                 OnRelease(q.point, q.id);
+                break;
+            case Kind::Wheel:
+                OnWheel(q.point, q.notches);
                 break;
         }
     }
@@ -103,6 +134,7 @@ void PointerInput::OnPress(Vec2 p, int id) {
     g.pressPoint = p;
     g.lastPoint = p;
     Object* target = Raycast(p);
+    Unfocus(target);
     g.downHandler = Ref<Behaviour>(FindPointerHandler(target, kPointerDown | kPointerUp));
     g.dragHandler = Ref<Behaviour>(FindPointerHandler(target, kBeginDrag | kDrag | kEndDrag));
     gestures_[id] = g;
@@ -138,6 +170,11 @@ void PointerInput::OnRelease(Vec2 p, int id) {
     if (g.dragging) {
         if (Behaviour* h = g.dragHandler.get()) Guard("OnEndDrag", h, [&] { h->OnEndDrag(e); });
     }
+}
+
+void PointerInput::OnWheel(Vec2 p, Vec2 notches) {
+    Behaviour* h = FindPointerHandler(Raycast(p), kWheel);
+    if (h) Guard("OnWheel", h, [&] { h->OnWheel(WheelEvent{p, notches}); });
 }
 
 }  // namespace eng

@@ -41,6 +41,14 @@ bool TextInput::focused() const {
 void TextInput::OnPointerDown(const PointerEvent&) {
     engine().input().Focus(this);
 }
+void TextInput::Submit() {
+    auto listeners = onSubmit;  // a listener may change the list
+    Ref<TextInput> self(this);
+    for (auto& l : listeners) {
+        l();
+        if (!self) return;
+    }
+}
 
 const DisplayGroup* DisplayGroup::Of(const Object& o) {
     for (const auto& b : o.behaviours()) {

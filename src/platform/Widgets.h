@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -96,13 +97,18 @@ class Button : public Behaviour {
 };
 
 // A one-line text field. A press focuses it; the backend's typed text goes to the focused
-// one (PointerInput::TypeText).
+// one (PointerInput::TypeText), up to maxLength characters; Enter submits it. While focused
+// it shows a caret after the text.
 class TextInput : public Graphic {
   public:
     std::string text;
     std::string placeholder;
     float fontSize = 40;
+    TextAlign align = TextAlign::Center;
+    std::size_t maxLength = 64;
+    std::vector<std::function<void()>> onSubmit;
     bool focused() const;
+    void Submit();
 
     TextInput() : Graphic(DrawRole::TextInput) { raycastTarget = true; }
     unsigned pointerEvents() const override { return kPointerDown | kPointerUp; }

@@ -201,6 +201,10 @@ std::string VerifiedRounds::Name() const {
     return BoardAnswers::DefaultName(player.empty() ? "this player" : player);
 }
 
+bool VerifiedRounds::NameChosen() const {
+    return BoardAnswers::ValidName(engine_.prefs().GetString(kNameKey, ""));
+}
+
 bool VerifiedRounds::SetName(const std::string& name) {
     if (!BoardAnswers::ValidName(name)) return false;
     engine_.prefs().SetString(kNameKey, name);

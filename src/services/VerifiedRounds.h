@@ -40,6 +40,7 @@ class VerifiedRounds {
 
     // The name the player chose, or the name the boards give a player who has not.
     std::string Name() const;
+    bool NameChosen() const;
     // A valid name is kept and sent to the server; false for one that is not a name.
     bool SetName(const std::string& name);
 

@@ -11,6 +11,7 @@ class EndGame;
 class SettingsUi;
 class NewScoreUi;
 class CongratsUi;
+class LeaderboardUi;
 
 // The screen switcher: holds every panel, shows a screen or a notice, and answers the
 // controls that concern the whole screen flow (play, rotate mode).
@@ -31,6 +32,8 @@ class GameUI : public eng::Behaviour {
     eng::Ref<eng::Image> PlayButtonLoading;
     bool canShowNewScore = false;
     eng::Ref<eng::Object> deBugPanel;
+    // The leaderboard screen, opened over the start or the end screen; not a switched panel.
+    eng::Ref<LeaderboardUi> leaderboardUi;
 
     void initUI();
     void ShowUi(const std::vector<eng::Object*>& panels);

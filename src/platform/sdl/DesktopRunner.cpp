@@ -166,7 +166,7 @@ bool WindowSession::Open() {
     UpdateLayout();
     engine_.SetRenderer(drawing_.get());
     InstallServices();
-    SDL_StartTextInput();
+    SDL_StopTextInput();  // until a text field takes the focus (SdlInput::FollowTextFocus)
     return true;
 }
 
@@ -285,6 +285,7 @@ int WindowSession::Run() {
             drawing_->RequestScreenshot(settings_.screenshotPath);
         }
         engine_.Step(pacer_.BeginFrame(Seconds(), engine_.time().targetFrameRate));
+        input_.FollowTextFocus();
         NoteFrame(frame);
     }
     const double seconds = Seconds() - createdAt_;

@@ -57,6 +57,14 @@ std::optional<eng::Command> PlayCommand(const SDL_Keysym& key) {
             return eng::Command::Drop;
         case SDLK_p:
             return eng::Command::Park;
+        case SDLK_PAGEUP:
+            return eng::Command::PageUp;
+        case SDLK_PAGEDOWN:
+            return eng::Command::PageDown;
+        case SDLK_HOME:
+            return eng::Command::Home;
+        case SDLK_END:
+            return eng::Command::End;
         default:
             return std::nullopt;
     }
@@ -78,6 +86,33 @@ eng::Vec2 SdlInput::WindowToCanvas(float x, float y) const {
     return mapping_.PixelToCanvas({x * sx, y * sy});
 }
 
+eng::Vec2 SdlInput::CanvasToWindow(eng::Vec2 canvas) const {
+    eng::Vec2 pixel = mapping_.CanvasToPixel(canvas);
+    return {pixel.x * windowWidth_ / mapping_.outputWidth(),
+            pixel.y * windowHeight_ / mapping_.outputHeight()};
+}
+
+void SdlInput::FollowTextFocus() {
+    eng::TextInput* field = engine_.input().focusedText();
+    if (!field) {
+        if (typingInto_ || SDL_IsTextInputActive()) SDL_StopTextInput();
+        typingInto_.reset();
+        return;
+    }
+    eng::Vec3 corners[4];
+    field->gameObject().WorldCorners(corners);
+    eng::Vec2 topLeft = CanvasToWindow({corners[0].x, corners[2].y});
+    eng::Vec2 bottomRight = CanvasToWindow({corners[2].x, corners[0].y});
+    SDL_Rect at{static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+                static_cast<int>(bottomRight.x - topLeft.x),
+                static_cast<int>(bottomRight.y - topLeft.y)};
+    if (typingInto_.get() == field && SDL_RectEquals(&at, &typingAt_)) return;
+    typingInto_ = eng::Ref<eng::TextInput>(field);
+    typingAt_ = at;
+    SDL_SetTextInputRect(&at);  // where an input method shows what is being composed
+    SDL_StartTextInput();
+}
+
 bool SdlInput::Handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
@@ -86,6 +121,9 @@ bool SdlInput::Handle(const SDL_Event& e) {
             return true;
         case SDL_MOUSEMOTION:
             OnMouseMotion(e.motion);
+            return true;
+        case SDL_MOUSEWHEEL:
+            OnWheel(e.wheel);
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -131,8 +169,13 @@ bool SdlInput::OnKey(const SDL_KeyboardEvent& e) {
             break;
     }
     // While a text field takes the typing, its characters are text, not play.
+    const bool typing = engine_.input().focusedText() != nullptr;
+    if (typing && (e.keysym.sym == SDLK_RETURN || e.keysym.sym == SDLK_KP_ENTER)) {
+        if (!e.repeat) engine_.input().Submit();
+        return true;
+    }
     const std::optional<eng::Command> play = PlayCommand(e.keysym);
-    if (!play || engine_.input().focusedText()) return false;
+    if (!play || typing) return false;
     if (!e.repeat || eng::Repeats(*play)) engine_.SendCommand(*play);
     return true;
 }
@@ -157,6 +200,21 @@ void SdlInput::OnMouseMotion(const SDL_MouseMotionEvent& e) {
     if (e.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
     mouseLast_ = WindowToCanvas(e.x + 0.5f, e.y + 0.5f);
     engine_.input().Move(mouseLast_, 0);
+}
+
+// The wheel's notches, counted away from the player whichever way the system turns them,
+// over the point the mouse is at.
+void SdlInput::OnWheel(const SDL_MouseWheelEvent& e) {
+    if (e.which == SDL_TOUCH_MOUSEID) return;
+    const float flip = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    const eng::Vec2 at = WindowToCanvas(e.mouseX + 0.5f, e.mouseY + 0.5f);
+#else
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    const eng::Vec2 at = WindowToCanvas(x + 0.5f, y + 0.5f);
+#endif
+    engine_.input().Wheel(at, {e.preciseX * flip, e.preciseY * flip});
 }
 
 int SdlInput::FreeFingerPointer() const {

@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "platform/Widgets.h"
+
 #include "platform/Engine.h"
 #include "platform/art/CanvasMapping.h"
 
@@ -11,11 +13,13 @@ namespace sdl {
 // Turns SDL events into the engine's input and application events:
 //   left mouse button and fingers -> pointer press / move / release in canvas units (the
 //     mouse is pointer 0, fingers 1, 2, ... in the order they touch)
-//   text typed, backspace         -> the focused text field
+//   the mouse wheel               -> a wheel turn over the point under the mouse
+//   text typed, backspace, Enter  -> the focused text field (SDL's text input runs only
+//     while a field is focused: FollowTextFocus)
 //   Escape, the back key; F11     -> the commands Back; ToggleFullScreen (held keys repeat
 //     nothing)
-//   the keys of keyboard play     -> their commands (platform/Commands.h), unless a text
-//     field is focused
+//   the keys of keyboard play, Page Up, Page Down, Home, End -> their commands
+//     (platform/Commands.h), unless a text field is focused
 //   focus gained / lost           -> SendApplicationFocus (a lost focus releases pointers)
 //   minimised / restored          -> SendApplicationPause (also the mobile background events)
 //   quit (window closed)          -> Quit
@@ -34,8 +38,14 @@ class SdlInput {
     bool quitRequested() const { return quit_; }
     bool minimised() const { return minimised_; }
 
-    // A point in window points (x right, y down) on the canvas.
+    // A point in window points (x right, y down) on the canvas, and back.
     eng::Vec2 WindowToCanvas(float x, float y) const;
+    eng::Vec2 CanvasToWindow(eng::Vec2 canvas) const;
+
+    // After each frame: SDL's text input (and a system's on-screen keyboard or input method)
+    // starts when a text field has taken the focus, at the field's place, and stops when none
+    // has it.
+    void FollowTextFocus();
 
   private:
     struct Finger {
@@ -46,6 +56,7 @@ class SdlInput {
     void OnMouseButton(const SDL_MouseButtonEvent& e);
     void OnMouseMotion(const SDL_MouseMotionEvent& e);
     void OnFinger(const SDL_TouchFingerEvent& e);
+    void OnWheel(const SDL_MouseWheelEvent& e);
     bool OnKey(const SDL_KeyboardEvent& e);
     bool OnWindow(const SDL_WindowEvent& e);
     void SetPaused(bool paused);
@@ -61,6 +72,8 @@ class SdlInput {
     std::map<SDL_FingerID, Finger> fingers_;
     bool minimised_ = false;
     bool quit_ = false;
+    eng::Ref<eng::TextInput> typingInto_;  // the field SDL's text input was started for
+    SDL_Rect typingAt_{};
 };
 
 }  // namespace sdl

@@ -152,12 +152,18 @@ bool BoardAnswers::TicketIdLike(std::string_view id) {
 }
 
 bool BoardAnswers::ValidName(std::string_view name) {
-    if (name.size() < 3 || name.size() > 16 || name.front() == ' ' || name.back() == ' ')
-        return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
+    return FaultOf(name) == NameFault::None;
+}
+
+BoardAnswers::NameFault BoardAnswers::FaultOf(std::string_view name) {
+    const bool allowed = std::all_of(name.begin(), name.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return (u < 128 && std::isalnum(u)) || c == ' ' || c == '-' || c == '_';
     });
+    if (!allowed) return NameFault::Characters;
+    if (name.size() < 3 || name.size() > 16) return NameFault::Length;
+    if (name.front() == ' ' || name.back() == ' ') return NameFault::EdgeSpace;
+    return NameFault::None;
 }
 
 std::string BoardAnswers::DefaultName(std::string_view playerId) {

@@ -31,6 +31,10 @@ class BoardAnswers {
     // A name as the game shows it: 3 to 16 letters, digits, spaces, '-' and '_', neither
     // starting nor ending with a space.
     static bool ValidName(std::string_view name);
+    // What is wrong with a name, in that order: a character that is none of those, a length
+    // outside 3 to 16, a space at either end; None for a valid one.
+    enum class NameFault { None, Characters, Length, EdgeSpace };
+    static NameFault FaultOf(std::string_view name);
     // "Player 4821": the name of a player who has not chosen one, the same for an id
     // wherever it is shown.
     static std::string DefaultName(std::string_view playerId);

@@ -1,7 +1,9 @@
 #include "platform/web/WebInput.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +28,24 @@ EM_JS(void, bp_back_install, (void* input), {
 });
 EM_JS(void, bp_back_arm, (), { bpBack.arm(); });
 EM_JS(void, bp_back_leave, (), { bpBack.leave(); });
+// The page's text element (web_text.js): what happens in it comes back as bp_text_from_page.
+EM_JS(void, bp_text_install, (void* input), {
+    bpText.install((what) => _bp_text_from_page(input, what));
+});
+EM_JS(void, bp_text_show, (float x, float y, float w, float h, float px, const char* text,
+                           int most, int align), {
+    bpText.show(x, y, w, h, px, UTF8ToString(text), most, align);
+});
+EM_JS(void, bp_text_set, (const char* text), { bpText.set(UTF8ToString(text)); });
+EM_JS(void, bp_text_hide, (), { bpText.hide(); });
+EM_JS(int, bp_text_owns_keys, (), { return bpText.owns() ? 1 : 0; });
+EM_JS(char*, bp_text_value, (), {
+    const value = bpText.value();
+    const size = lengthBytesUTF8(value) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(value, copy, size);
+    return copy;
+});
 // clang-format on
 
 namespace web {
@@ -38,7 +58,17 @@ void HistoryBackFromPage(WebInput* input) {
     input->HistoryBack();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void bp_text_from_page(WebInput* input, int what) {
+    TextFromPage(input, what);
+}
+
+void TextFromPage(WebInput* input, int what) {
+    input->PageText(what);
+}
+
 namespace {
+// What the page's text element tells (web_text.js).
+enum PageText { kTextChanged = 0, kTextSubmitted = 1, kTextCancelled = 2, kTextLeft = 3 };
 constexpr int kMousePointer = 0;
 constexpr int kTouchPointer = 1;
 const char* const kWindow = EMSCRIPTEN_EVENT_TARGET_WINDOW;
@@ -70,6 +100,8 @@ std::optional<eng::Command> PlayCommand(const EmscriptenKeyboardEvent& e) {
         {"r", eng::Command::Turn},         {"R", eng::Command::Turn},
         {"Enter", eng::Command::Drop},     {" ", eng::Command::Drop},
         {"p", eng::Command::Park},         {"P", eng::Command::Park},
+        {"PageUp", eng::Command::PageUp},  {"PageDown", eng::Command::PageDown},
+        {"Home", eng::Command::Home},      {"End", eng::Command::End},
     };
     for (const Named& n : kCodes) {
         if (Is(e.code, n.name)) return n.command;
@@ -93,7 +125,9 @@ void WebInput::Install(const char* canvasSelector) {
     emscripten_set_touchcancel_callback(canvas_, this, true, &OnTouch);
     emscripten_set_keydown_callback(kWindow, this, true, &OnKey);
     emscripten_set_visibilitychange_callback(this, true, &OnVisibility);
+    emscripten_set_wheel_callback(canvas_, this, true, &OnWheel);
     bp_back_install(this);
+    bp_text_install(this);
     engine_.SetUnansweredCommand([this](eng::Command c) { Unanswered(c); });
 }
 
@@ -108,6 +142,8 @@ WebInput::~WebInput() {
     emscripten_set_touchcancel_callback(canvas_, nullptr, true, nullptr);
     emscripten_set_keydown_callback(kWindow, nullptr, true, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+    emscripten_set_wheel_callback(canvas_, nullptr, true, nullptr);
+    bp_text_hide();
     engine_.SetUnansweredCommand(nullptr);
 }
 
@@ -139,6 +175,11 @@ EM_BOOL WebInput::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
 EM_BOOL WebInput::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
     static_cast<WebInput*>(self)->Woken();
     return static_cast<WebInput*>(self)->Key(*e);
+}
+
+EM_BOOL WebInput::OnWheel(int, const EmscriptenWheelEvent* e, void* self) {
+    static_cast<WebInput*>(self)->Woken();
+    return static_cast<WebInput*>(self)->Wheel(*e);
 }
 
 EM_BOOL WebInput::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
@@ -193,7 +234,22 @@ bool WebInput::Touch(int type, const EmscriptenTouchEvent& e) {
     return true;  // no scrolling, zooming or synthesised mouse events
 }
 
+// Pages scroll by pixels (about a hundred a notch), lines (three) or whole pages; the
+// game counts notches, away from the player (the page's deltas count towards the end).
+bool WebInput::Wheel(const EmscriptenWheelEvent& e) {
+    if (e.mouse.ctrlKey) return false;  // the browser's zoom
+    double perNotch = 100;
+    if (e.deltaMode == DOM_DELTA_LINE) perNotch = 3;
+    if (e.deltaMode == DOM_DELTA_PAGE) perNotch = 0.1;
+    eng::Vec2 p =
+        PageToCanvas(static_cast<float>(e.mouse.clientX), static_cast<float>(e.mouse.clientY));
+    engine_.input().Wheel(
+        p, {static_cast<float>(e.deltaX / perNotch), static_cast<float>(-e.deltaY / perNotch)});
+    return true;
+}
+
 bool WebInput::Key(const EmscriptenKeyboardEvent& e) {
+    if (bp_text_owns_keys()) return false;  // the page's text element edits with them
     if (e.ctrlKey || e.metaKey || e.altKey) return false;
     if (std::strcmp(e.key, "Escape") == 0) {
         SendOnce(e, eng::Command::Back);
@@ -213,6 +269,10 @@ bool WebInput::Key(const EmscriptenKeyboardEvent& e) {
         engine_.input().Backspace();
         return true;
     }
+    if (std::strcmp(e.key, "Enter") == 0) {
+        if (!e.repeat) engine_.input().Submit();
+        return true;
+    }
     // A printable key names the one character it types (named keys are longer words).
     std::string key = e.key;
     int characters = 0;
@@ -220,6 +280,71 @@ bool WebInput::Key(const EmscriptenKeyboardEvent& e) {
     if (characters != 1 || static_cast<unsigned char>(key[0]) < 0x20) return false;
     engine_.input().TypeText(key);
     return true;
+}
+
+void WebInput::FrameDone() {
+    historyBack_ = false;
+    FollowTextFocus();
+}
+
+// The page's element lies over the focused field, in the field's type size, and shows its
+// text; it goes when no field has the focus.
+void WebInput::FollowTextFocus() {
+    eng::TextInput* field = engine_.input().focusedText();
+    if (!field) {
+        if (shownFor_) bp_text_hide();
+        shownFor_.reset();
+        return;
+    }
+    eng::Vec3 corners[4];
+    field->gameObject().WorldCorners(corners);
+    const float cssPerPixel = cssWidth_ / static_cast<float>(mapping_.outputWidth());
+    const eng::Vec2 topLeft = mapping_.CanvasToPixel({corners[0].x, corners[2].y}) * cssPerPixel;
+    const eng::Vec2 bottomRight =
+        mapping_.CanvasToPixel({corners[2].x, corners[0].y}) * cssPerPixel;
+    const float at[5] = {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y,
+                         field->fontSize * mapping_.pixelsPerUnit() * cssPerPixel};
+    if (shownFor_.get() != field || !std::equal(at, at + 5, shownAt_)) {
+        const int align = field->align == eng::TextAlign::Left    ? -1
+                          : field->align == eng::TextAlign::Right ? 1
+                                                                  : 0;
+        bp_text_show(at[0], at[1], at[2], at[3], at[4], field->text.c_str(),
+                     static_cast<int>(field->maxLength), align);
+        shownFor_ = eng::Ref<eng::TextInput>(field);
+        std::copy(at, at + 5, shownAt_);
+        shownText_ = field->text;
+    } else if (field->text != shownText_) {  // changed by the game
+        bp_text_set(field->text.c_str());
+        shownText_ = field->text;
+    }
+}
+
+// The element's value is outside text: the field keeps of it what typed text may hold, and
+// the element shows what was kept.
+void WebInput::PageText(int what) {
+    Woken();
+    eng::TextInput* field = engine_.input().focusedText();
+    if (!field || field != shownFor_.get()) return;
+    switch (what) {
+        case kTextChanged: {
+            std::unique_ptr<char, decltype(&std::free)> value(bp_text_value(), &std::free);
+            engine_.input().ReplaceText(value ? value.get() : "");
+            shownText_ = field->text;
+            if (!value || shownText_ != value.get()) bp_text_set(shownText_.c_str());
+            break;
+        }
+        case kTextSubmitted:
+            engine_.input().Submit();
+            break;
+        case kTextCancelled:
+            engine_.SendCommand(eng::Command::Back);
+            break;
+        case kTextLeft:
+            engine_.input().Focus(nullptr);
+            break;
+        default:
+            break;
+    }
 }
 
 // A held key repeats: one press, one command.
