@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "Requests.h"
+
 namespace lb {
 
 namespace beast = boost::beast;
@@ -103,6 +105,20 @@ std::vector<std::unique_ptr<asio::io_context>> MakeLoops(int count) {
 }
 
 }  // namespace
+
+// One of the records being read, counted while it is.
+class HttpServer::RecordSlot {
+  public:
+    explicit RecordSlot(std::atomic<int>& count) : count_(&count) {}
+    ~RecordSlot() {
+        if (count_) count_->fetch_sub(1);
+    }
+    RecordSlot(const RecordSlot&) = delete;
+    RecordSlot& operator=(const RecordSlot&) = delete;
+
+  private:
+    std::atomic<int>* count_;
+};
 
 HttpServer::HttpServer(const Settings& settings, Metrics& metrics, Log& log, HttpHandler handler)
     : settings_(settings),
@@ -295,10 +311,11 @@ asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& 
     stream.expires_after(std::chrono::seconds(settings_.requestSeconds));
     http::request_parser<http::string_body> parser;
     parser.header_limit(kMaxHeaderBytes);
-    parser.body_limit(kMaxBodyBytes);
+    parser.body_limit(kMaxRecordBytes);  // the route's own limit is set once its path is read
     co_await http::async_read_header(stream, buffer, parser, Checked(error));
+    std::optional<RecordSlot> slot;
     if (!error) {
-        if (auto refused = RefuseCodings(parser)) {
+        if (auto refused = RefuseBody(parser, slot)) {
             reading.refusal = refused;
             co_return reading;
         }
@@ -314,6 +331,25 @@ asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& 
         reading.message = parser.release();
     }
     co_return reading;
+}
+
+// Codings the server does not undo, a body past its route's limit, and a record when too many
+// are being read already.
+std::optional<HttpServer::Refusal> HttpServer::RefuseBody(
+    http::request_parser<http::string_body>& parser, std::optional<RecordSlot>& slot) {
+    if (auto refused = RefuseCodings(parser)) return refused;
+    const auto& header = parser.get();
+    const size_t limit = BodyLimit(header.method_string(), header.target());
+    auto length = parser.content_length();
+    if (length && *length > limit) return Refusal{413, "the body is too long"};
+    parser.body_limit(limit);
+    if (limit <= kMaxBodyBytes || (length && *length <= kMaxBodyBytes)) return std::nullopt;
+    if (recordsRead_.fetch_add(1) >= kMostRecordsRead) {
+        recordsRead_.fetch_sub(1);
+        return Refusal{503, "too many rounds are being sent at once"};
+    }
+    slot.emplace(recordsRead_);
+    return std::nullopt;
 }
 
 asio::awaitable<void> HttpServer::Serve(tcp::socket socket, IpAddress peer) {
@@ -339,6 +375,7 @@ asio::awaitable<void> HttpServer::Serve(tcp::socket socket, IpAddress peer) {
         auto started = Clock::now();
         if (reading.refusal) {
             response = MakeResponse(reading.refusal->status, ErrorBody(reading.refusal->message));
+            if (response.status == 503) response.headers.emplace_back("Retry-After", "1");
             response.route = "refused";
             open = false;
         } else {
