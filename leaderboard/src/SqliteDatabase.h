@@ -67,7 +67,9 @@ class SqliteDatabase {
                  const std::string& name);
     std::string SharedValue(const std::string& name, const std::string& proposal);
     void DropExpired(const std::string& environment, std::int64_t nowMs);
-    bool SetHidden(const std::string& environment, const std::string& playerId, bool hidden);
+    // Shown again, the player's bests come back on the periods still kept.
+    bool SetHidden(const std::string& environment, const std::string& playerId, bool hidden,
+                   const std::vector<Period>& kept);
     bool RemovePlayer(const std::string& environment, const std::string& playerId);
 
     enum Statement : int;

@@ -229,7 +229,7 @@ void SqliteDatabase::DropExpired(const std::string& environment, std::int64_t no
 }
 
 bool SqliteDatabase::SetHidden(const std::string& environment, const std::string& playerId,
-                               bool hidden) {
+                               bool hidden, const std::vector<Period>& kept) {
     if (!TokenHash(environment, playerId)) return false;
     std::vector<std::pair<std::string, std::int64_t>> rows;
     sqlite3_stmt* s =
@@ -254,7 +254,11 @@ bool SqliteDatabase::SetHidden(const std::string& environment, const std::string
     }
     Step(Query("DELETE FROM hidden_players WHERE environment = ?1 AND player_id = ?2",
                {environment, playerId}));
-    for (const auto& [period, score] : rows) RaiseScore(environment, period, playerId, score);
+    for (const auto& [period, score] : rows) {
+        const bool stillKept =
+            std::any_of(kept.begin(), kept.end(), [&](const Period& p) { return p.key == period; });
+        if (stillKept) RaiseScore(environment, period, playerId, score);
+    }
     Step(Query("DELETE FROM hidden_bests WHERE environment = ?1 AND player_id = ?2",
                {environment, playerId}));
     return true;

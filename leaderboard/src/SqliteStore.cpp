@@ -322,11 +322,11 @@ asio::awaitable<void> SqliteStore::DropExpired(std::string environment, std::int
     }));
 }
 
-// The hidden player's rows are kept aside by the database itself: the periods are not needed.
 asio::awaitable<bool> SqliteStore::SetHidden(std::string environment, std::string playerId,
-                                             bool hidden, std::vector<Period>, std::int64_t) {
+                                             bool hidden, std::vector<Period> periods,
+                                             std::int64_t) {
     return CommitFor<bool>(
-        [=](SqliteDatabase& db) { return db.SetHidden(environment, playerId, hidden); });
+        [=](SqliteDatabase& db) { return db.SetHidden(environment, playerId, hidden, periods); });
 }
 
 asio::awaitable<bool> SqliteStore::RemovePlayer(std::string environment, std::string playerId,

@@ -49,7 +49,8 @@ Verdict VerifyRound(std::string_view text, const RoundTerms& terms) {
     const rules::Catalogue& pieces = rules::Catalogue::Standard();
     std::string why;
     std::optional<rules::Record> record = rules::Record::Parse(text, pieces, why);
-    if (!record) return Refuse("not a record: " + why);
+    // The reader says why but for a missing version.
+    if (!record) return Refuse("not a record: " + (why.empty() ? "it has no version" : why));
     if (std::string start = CheckStart(*record, terms); !start.empty()) return Refuse(start);
     if (!GrantsAllowed(*record, terms.daily)) {
         return Refuse("a grant is not a move of a verified round");
