@@ -68,7 +68,7 @@ test-replay: test-libcxx test-release
 # to build/fuzz/work, crashes to build/fuzz/artifacts.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line window_place record \
-	server_request server_config
+	server_request server_config server_round
 fuzz-build: setup
 	@CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBP_FUZZ=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/fuzz -j $(JOBS)
