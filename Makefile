@@ -166,7 +166,8 @@ test-window: test-release
 # The leaderboard server alone (it shares nothing with the game's build).
 server: setup
 	@$(CMAKE) -S leaderboard -B build/server -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEADERBOARD_TESTS=OFF >/dev/null
-	@$(CMAKE) --build build/server -j $(JOBS) --target blockpuzzle-leaderboard leaderboard_load
+	@$(CMAKE) --build build/server -j $(JOBS) --target blockpuzzle-leaderboard leaderboard_load \
+		leaderboard_rounds
 	@echo "server: build/server/blockpuzzle-leaderboard"
 
 # The game against a leaderboard server of its own on 127.0.0.1 (SQLite under build/), stopped
@@ -181,7 +182,8 @@ play-online: build server
 	grep -q listening build/online/server.log || { cat build/online/server.log; exit 1; }; \
 	./build/blockpuzzle --leaderboard http://127.0.0.1:$(ONLINE_PORT) $(ARGS)
 
-# Throughput, latency and memory of the server on SQLite and Redis, beside redis-benchmark.
+# Throughput, latency and memory of the server on SQLite and Redis, beside redis-benchmark, and
+# the cost of verified rounds beside the rules alone and plain score reports.
 # SECONDS_PER_RUN, SOAK_SECONDS, CONNECTIONS and PLAYERS change the sizes.
 bench-server: server
 	@bash leaderboard/bench/run.sh build/server
