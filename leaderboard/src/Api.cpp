@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Credentials.h"
 
@@ -89,7 +90,9 @@ Api::Api(Store& store, const Settings& settings, lb::Metrics& metrics, Log& log,
       tickets_(settings.ticketsPerHour / 3600.0, settings.ticketsPerHour),
       decoyHash_(credentials::Hash(credentials::NewToken())),
       clock_(clock),
-      dailySecret_(settings.dailySecret) {
+      dailySecret_(settings.dailySecret),
+      checkers_(static_cast<size_t>(
+          std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4))) {
     const std::string scores = "/v1/{}/leaderboards/{}/scores";
     router_.Add("GET", "/health", kHealth);
     router_.Add("GET", "/ready", kReady);

@@ -94,6 +94,10 @@ class Api {
     std::string dailySecret_;  // never logged
     std::mutex dropsMutex_;
     std::map<std::string, std::int64_t> lastDrop_;  // by environment, on the server's clock
+    // Records are checked off the event loops, a bounded number at a time: the longest takes
+    // tens of milliseconds.
+    asio::thread_pool checkers_;
+    std::atomic<int> checking_{0};
 };
 
 // A JSON error body: {"error": message}.

@@ -21,6 +21,8 @@ using nlohmann::json;
 // A daily round may be sent until 01:00 of the next UTC day.
 constexpr std::int64_t kDailyGraceMs = 3600 * 1000;
 constexpr int kDropEveryMs = 60 * 1000;
+// Records waiting for a check or being checked, past which a round is asked to come again.
+constexpr int kMostChecking = 64;
 
 HttpResponse Json(int status, const json& body) {
     return MakeResponse(status, body.dump());
@@ -43,6 +45,23 @@ std::vector<Period> ToPeriods(const std::vector<BoardPeriod>& boards, int archiv
     std::vector<Period> periods;
     for (const BoardPeriod& b : boards) periods.push_back({b.Key(), b.DropAtMs(archiveDays)});
     return periods;
+}
+
+// One of the records being checked, counted while it is.
+class Checking {
+  public:
+    explicit Checking(std::atomic<int>& count) : count_(count) {}
+    ~Checking() { count_.fetch_sub(1); }
+    Checking(const Checking&) = delete;
+    Checking& operator=(const Checking&) = delete;
+
+  private:
+    std::atomic<int>& count_;
+};
+
+// The check as the pool runs it (made outside the coroutine that waits for it).
+auto CheckOf(std::string_view record, RoundTerms terms) {
+    return [record, terms] { return VerifyRound(record, terms); };
 }
 
 // Dropping old periods runs beside the request that started it; a failure is logged.
@@ -149,12 +168,20 @@ asio::awaitable<HttpResponse> Api::SubmitRound(const HttpRequest& request, const
     if (ticket->used) co_return Refusal(409, "the ticket is used");
     const std::int64_t now = clock_.NowMs();
     if (now >= ticket->expiresMs) co_return Refusal(410, "the ticket has expired");
+    // Turned away before the ticket is used, so that the round can come again.
+    if (checking_.fetch_add(1) >= kMostChecking) {
+        checking_.fetch_sub(1);
+        HttpResponse busy = Refusal(503, "too many rounds are being checked");
+        busy.headers.emplace_back("Retry-After", "1");
+        co_return busy;
+    }
+    Checking counted(checking_);
     if (!co_await store_.UseTicket(scope.environment, scope.ticket)) {
         co_return Refusal(409, "the ticket is used");
     }
-    const Verdict verdict =
-        VerifyRound(request.body,
-                    {ticket->seed, ticket->daily, ticket->rotations, settings_.maxStartRotations});
+    const RoundTerms terms{ticket->seed, ticket->daily, ticket->rotations,
+                           settings_.maxStartRotations};
+    const Verdict verdict = co_await RunOn(checkers_, CheckOf(request.body, terms));
     if (!verdict.ok()) {
         log_.Info("round_refused", {{"player", *player}, {"why", verdict.refusal}});
         co_return Refusal(422, verdict.refusal);

@@ -109,15 +109,14 @@ std::vector<std::unique_ptr<asio::io_context>> MakeLoops(int count) {
 // One of the records being read, counted while it is.
 class HttpServer::RecordSlot {
   public:
-    explicit RecordSlot(std::atomic<int>& count) : count_(&count) {}
-    ~RecordSlot() {
-        if (count_) count_->fetch_sub(1);
-    }
+    RecordSlot(HttpServer& server, const IpAddress& peer) : server_(server), peer_(peer) {}
+    ~RecordSlot() { server_.ReleaseRecordSlot(peer_); }
     RecordSlot(const RecordSlot&) = delete;
     RecordSlot& operator=(const RecordSlot&) = delete;
 
   private:
-    std::atomic<int>* count_;
+    HttpServer& server_;
+    IpAddress peer_;
 };
 
 HttpServer::HttpServer(const Settings& settings, Metrics& metrics, Log& log, HttpHandler handler)
@@ -294,7 +293,8 @@ void HttpServer::Release(const IpAddress& peer) {
 // idle past the keep-alive time.
 asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& stream,
                                                              beast::flat_buffer& buffer,
-                                                             Connection& self) {
+                                                             Connection& self,
+                                                             const IpAddress& peer) {
     boost::system::error_code error;
     Reading reading;
     if (buffer.size() == 0) {
@@ -315,7 +315,7 @@ asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& 
     co_await http::async_read_header(stream, buffer, parser, Checked(error));
     std::optional<RecordSlot> slot;
     if (!error) {
-        if (auto refused = RefuseBody(parser, slot)) {
+        if (auto refused = RefuseBody(parser, peer, slot)) {
             reading.refusal = refused;
             co_return reading;
         }
@@ -336,7 +336,8 @@ asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& 
 // Codings the server does not undo, a body past its route's limit, and a record when too many
 // are being read already.
 std::optional<HttpServer::Refusal> HttpServer::RefuseBody(
-    http::request_parser<http::string_body>& parser, std::optional<RecordSlot>& slot) {
+    http::request_parser<http::string_body>& parser, const IpAddress& peer,
+    std::optional<RecordSlot>& slot) {
     if (auto refused = RefuseCodings(parser)) return refused;
     const auto& header = parser.get();
     const size_t limit = BodyLimit(header.method_string(), header.target());
@@ -344,12 +345,28 @@ std::optional<HttpServer::Refusal> HttpServer::RefuseBody(
     if (length && *length > limit) return Refusal{413, "the body is too long"};
     parser.body_limit(limit);
     if (limit <= kMaxBodyBytes || (length && *length <= kMaxBodyBytes)) return std::nullopt;
-    if (recordsRead_.fetch_add(1) >= kMostRecordsRead) {
-        recordsRead_.fetch_sub(1);
-        return Refusal{503, "too many rounds are being sent at once"};
-    }
-    slot.emplace(recordsRead_);
+    if (!TakeRecordSlot(peer)) return Refusal{503, "too many rounds are being sent at once"};
+    slot.emplace(*this, peer);
     return std::nullopt;
+}
+
+bool HttpServer::TakeRecordSlot(const IpAddress& peer) {
+    std::lock_guard lock(capsMutex_);
+    if (recordsRead_ >= kMostRecordsRead) return false;
+    if (!AnyContains(settings_.trustedProxies, peer)) {
+        int& mine = recordsByAddress_[peer.LimitKey()];
+        if (mine >= kMostRecordsReadPerAddress) return false;
+        ++mine;
+    }
+    metrics_.RecordsBeingRead(++recordsRead_);
+    return true;
+}
+
+void HttpServer::ReleaseRecordSlot(const IpAddress& peer) {
+    std::lock_guard lock(capsMutex_);
+    metrics_.RecordsBeingRead(--recordsRead_);
+    auto it = recordsByAddress_.find(peer.LimitKey());
+    if (it != recordsByAddress_.end() && --it->second <= 0) recordsByAddress_.erase(it);
 }
 
 asio::awaitable<void> HttpServer::Serve(tcp::socket socket, IpAddress peer) {
@@ -368,7 +385,7 @@ asio::awaitable<void> HttpServer::Serve(tcp::socket socket, IpAddress peer) {
         });
     connections_[loop].insert(&self);
     for (bool open = true; open && !draining_;) {
-        Reading reading = co_await ReadRequest(stream, buffer, self);
+        Reading reading = co_await ReadRequest(stream, buffer, self, peer);
         if (!reading.message && !reading.refusal) break;
         HttpResponse response;
         unsigned version = 11;

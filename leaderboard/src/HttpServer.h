@@ -40,8 +40,10 @@ namespace lb {
 class HttpServer {
   public:
     static constexpr size_t kMaxHeaderBytes = 8 * 1024;
-    // Records being read at once, past which one more is a fast 503: 64 MiB at most.
+    // Records being read at once, past which one more is a 503: 64 MiB at most, and so many
+    // per client address (never for a trusted proxy) that a few cannot take them all.
     static constexpr int kMostRecordsRead = 256;
+    static constexpr int kMostRecordsReadPerAddress = 8;
 
     HttpServer(const Settings& settings, Metrics& metrics, Log& log, HttpHandler handler);
     ~HttpServer();
@@ -73,9 +75,13 @@ class HttpServer {
     };
     std::optional<Refusal> RefuseBody(
         boost::beast::http::request_parser<boost::beast::http::string_body>& parser,
-        std::optional<RecordSlot>& slot);
+        const IpAddress& peer, std::optional<RecordSlot>& slot);
+    // Whether one more record from `peer` may be read now; counts it when it may.
+    bool TakeRecordSlot(const IpAddress& peer);
+    void ReleaseRecordSlot(const IpAddress& peer);
     asio::awaitable<Reading> ReadRequest(boost::beast::tcp_stream& stream,
-                                         boost::beast::flat_buffer& buffer, Connection& self);
+                                         boost::beast::flat_buffer& buffer, Connection& self,
+                                         const IpAddress& peer);
     asio::awaitable<void> Accept();
     asio::awaitable<void> Serve(asio::ip::tcp::socket socket, IpAddress peer);
     // Whether a new connection from `peer` fits the caps; counts it when it does.
@@ -93,7 +99,8 @@ class HttpServer {
     // there when the loops go and take the connections left after a drain with them.
     std::vector<std::unordered_set<Connection*>> connections_;  // per loop, touched on it only
     std::atomic<bool> draining_{false};
-    std::atomic<int> recordsRead_{0};
+    int recordsRead_ = 0;  // under capsMutex_
+    std::unordered_map<std::string, int> recordsByAddress_;
     std::atomic<bool> finished_{false};
     std::mutex capsMutex_;
     std::unordered_map<std::string, int> perAddress_;
