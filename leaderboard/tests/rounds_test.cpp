@@ -20,6 +20,9 @@ using lbtest::Ids;
 using lbtest::RoundsClient;
 using nlohmann::json;
 
+// The days' deals are derived from it, so that every run plays the same daily rounds.
+const std::string kDailySecret = "the-tests-own-daily-secret";
+
 class RoundsTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
@@ -40,6 +43,7 @@ class RoundsTest : public ::testing::TestWithParam<std::string> {
         settings.store = store_;
         settings.threads = 2;
         settings.nowMs = lb::ParseTime(now);
+        settings.dailySecret = kDailySecret;
         ASSERT_TRUE(settings.nowMs) << now;
         settings_ = settings;
         service_ = std::make_unique<lb::Service>(settings_);
@@ -383,22 +387,27 @@ TEST_P(RoundsTest, TheDayRollsOverAndYesterdayIsAnArchive) {
     using lbtest::ServerProcess;
     Credential alice, bob;
     json bobsOffline, alicesSpare;
-    long long a = 0;
+    long long a = 0, b = 0;
+    const std::vector<std::string> secret = {"--daily-secret", kDailySecret};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), secret.begin(), secret.end());
+        return args;
+    };
     {
-        ServerProcess server(store_, dir_, "before", {"--now", "2026-12-25T23:50:00Z"});
+        ServerProcess server(store_, dir_, "before", with({"--now", "2026-12-25T23:50:00Z"}));
         ASSERT_GT(server.port(), 0) << server.child().Output();
         ApiClient api(server.port());
         RoundsClient rounds(server.port());
         alice = *api.SignUp();
         bob = *api.SignUp();
         a = rounds.Play(alice, rounds.Ticket(alice, "daily"))->json()["score"];
-        ASSERT_EQ(rounds.Play(bob, rounds.Ticket(bob, "daily"), true)->status, 200);
+        b = rounds.Play(bob, rounds.Ticket(bob, "daily"), true)->json()["score"];
         bobsOffline = rounds.Ticket(bob, "daily");
         alicesSpare = rounds.Ticket(alice, "daily");
         EXPECT_EQ(rounds.Top("daily")["period"], "2026-12-25");
     }
     {
-        ServerProcess server(store_, dir_, "after", {},
+        ServerProcess server(store_, dir_, "after", with({}),
                              {"BLOCKPUZZLE_LEADERBOARD_NOW=2026-12-26T00:30:00Z"});
         ASSERT_GT(server.port(), 0) << server.child().Output();
         RoundsClient rounds(server.port());
@@ -413,23 +422,49 @@ TEST_P(RoundsTest, TheDayRollsOverAndYesterdayIsAnArchive) {
         EXPECT_EQ(yesterday["period"], "2026-12-25");
         EXPECT_EQ(Ids(yesterday["entries"]),
                   (std::vector<std::string>{bob.playerId, alice.playerId}));
-        EXPECT_EQ(yesterday["entries"][0]["score"], a + 500);
+        EXPECT_EQ(yesterday["entries"][0]["score"], std::max(b, a + 500)) << "bob's best";
         EXPECT_EQ(rounds.Top("daily")["count"], 0);
         EXPECT_EQ(rounds.Top("weekly")["count"], 2) << "the same ISO week";
         EXPECT_EQ(rounds.Board("daily", "date=2026-12-27")->status, 404) << "not begun";
     }
     {
-        ServerProcess server(store_, dir_, "late", {"--now", "2026-12-26T01:00:01Z"});
+        ServerProcess server(store_, dir_, "late", with({"--now", "2026-12-26T01:00:01Z"}));
         RoundsClient rounds(server.port());
         EXPECT_EQ(rounds.Play(alice, alicesSpare)->status, 410) << "past the day's grace";
     }
     {
-        ServerProcess server(store_, dir_, "month", {"--now", "2027-01-25T00:00:01Z"});
+        ServerProcess server(store_, dir_, "month", with({"--now", "2027-01-25T00:00:01Z"}));
         RoundsClient rounds(server.port());
         EXPECT_EQ(rounds.Board("daily", "date=2026-12-25")->status, 404) << "dropped after 30";
         EXPECT_EQ(rounds.Board("daily", "date=2026-12-26")->status, 200);
         EXPECT_EQ(rounds.Board("weekly", "week=2026-W52")->status, 200) << "ended 27 December";
     }
+}
+
+// Without a secret set, the first server makes one and keeps it in the store: every server on
+// the store deals the same day alike, each environment its own deal.
+TEST_P(RoundsTest, EveryServerOnAStoreDealsTheSameDay) {
+    using lbtest::ServerProcess;
+    ServerProcess first(store_, dir_, "first", {"--now", "2026-12-25T10:00:00Z"});
+    ServerProcess second(store_, dir_, "second", {"--now", "2026-12-25T11:00:00Z"});
+    ServerProcess keyed(store_, dir_, "keyed",
+                        {"--now", "2026-12-25T11:00:00Z", "--daily-secret", kDailySecret});
+    ASSERT_GT(first.port(), 0) << first.child().Output();
+    ASSERT_GT(second.port(), 0) << second.child().Output();
+    ASSERT_GT(keyed.port(), 0) << keyed.child().Output();
+    auto seed = [](int port, const std::string& environment) {
+        ApiClient api(port, environment);
+        RoundsClient rounds(port, environment);
+        auto player = api.SignUp();
+        return player ? rounds.Ticket(*player, "daily").value("seed", "") : "";
+    };
+    const std::string dev = seed(first.port(), "dev");
+    ASSERT_FALSE(dev.empty());
+    EXPECT_EQ(seed(second.port(), "dev"), dev);
+    EXPECT_NE(seed(second.port(), "production"), dev);
+    EXPECT_NE(seed(keyed.port(), "dev"), dev) << "a secret given is the one used";
+    EXPECT_EQ(first.child().Output().find(kDailySecret), std::string::npos);
+    EXPECT_EQ(keyed.child().Output().find(kDailySecret), std::string::npos) << "never logged";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RoundsTest, ::testing::Values("sqlite", "redis"));
