@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view target = message.target();
     auto match = router.Find(message.method_string(), target.substr(0, target.find('?')));
     lb::BoardQuery query;
-    if (size_t question = target.find('?'); question != std::string_view::npos &&
+    if (size_t question = target.find('?');
+        question != std::string_view::npos &&
         lb::ReadBoardQuery(target.substr(question + 1), query).empty() &&
         (query.limit < 1 || query.limit > 1000)) {
         std::abort();

@@ -199,7 +199,7 @@ TEST_P(RoundsTest, EachPlayerSeesTheRightNeighbours) {
 
 TEST_P(RoundsTest, ForgedRoundsAreRefusedWithTheirReason) {
     Start("2026-12-25T10:00:00Z");
-    Credential mallory = SignUp(), honest = SignUp();
+    Credential mallory = SignUp();
     struct Case {
         const char* what;
         std::function<std::string(const rules::Record&)> forge;
@@ -263,7 +263,12 @@ TEST_P(RoundsTest, ForgedRoundsAreRefusedWithTheirReason) {
         }
     }
     EXPECT_EQ(rounds().Top("best")["count"], 0) << "nothing forged was booked";
+}
 
+// A ticket is its player's, used once; the boards players see take no other writes.
+TEST_P(RoundsTest, ATicketIsItsPlayersAndUsedOnce) {
+    Start("2026-12-25T10:00:00Z");
+    Credential mallory = SignUp(), honest = SignUp();
     json mine = rounds().Ticket(honest);
     auto stolen = rounds().Play(mallory, mine);
     EXPECT_EQ(stolen->status, 403);
