@@ -26,7 +26,7 @@ CommandRun Command(const std::string& command) {
 // The unit as installed, but starting the server just built.
 std::string UnitHere(const lbtest::TempDir& dir) {
     std::string unit = lbtest::ReadFile(LEADERBOARD_DEPLOY_DIR "/blockpuzzle-leaderboard.service");
-    const std::string installed = "ExecStart=/usr/bin/blockpuzzle-leaderboard";
+    const std::string installed = "ExecStart=/usr/sbin/blockpuzzle-leaderboard";
     size_t at = unit.find(installed);
     if (at == std::string::npos) return "";
     unit.replace(at, installed.size(), std::string("ExecStart=") + LEADERBOARD_PATH);
@@ -37,7 +37,7 @@ std::string UnitHere(const lbtest::TempDir& dir) {
 TEST(Deployment, SystemdTakesTheUnitWithoutAComplaint) {
     lbtest::TempDir dir;
     std::string unit = UnitHere(dir);
-    ASSERT_FALSE(unit.empty()) << "the unit starts /usr/bin/blockpuzzle-leaderboard";
+    ASSERT_FALSE(unit.empty()) << "the unit starts /usr/sbin/blockpuzzle-leaderboard";
     CommandRun verify = Command("systemd-analyze verify --man=no " + unit);
     EXPECT_EQ(verify.status, 0);
     EXPECT_EQ(verify.output, "") << "every line of the unit is understood";
