@@ -82,7 +82,7 @@ check-replay:
 # to build/fuzz/work, crashes to build/fuzz/artifacts.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := prefs board_text score leaderboard analytics command_line window_place record \
-	typed_text board_answer server_request server_config rendered_clip
+	typed_text board_answer server_request server_config rendered_clip server_round
 fuzz-build: setup
 	@CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBP_FUZZ=ON $(WERROR) >/dev/null
 	@$(CMAKE) --build build/fuzz -j $(JOBS)
@@ -184,7 +184,8 @@ check-window:
 # The leaderboard server alone (it shares nothing with the game's build).
 server: setup
 	@$(CMAKE) -S leaderboard -B build/server -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEADERBOARD_TESTS=OFF >/dev/null
-	@$(CMAKE) --build build/server -j $(JOBS) --target blockpuzzle-leaderboard leaderboard_load
+	@$(CMAKE) --build build/server -j $(JOBS) --target blockpuzzle-leaderboard leaderboard_load \
+		leaderboard_rounds
 	@echo "server: build/server/blockpuzzle-leaderboard"
 
 # The game against a leaderboard server of its own on 127.0.0.1 (SQLite under build/), stopped
@@ -199,7 +200,8 @@ play-online: build server
 	grep -q listening build/online/server.log || { cat build/online/server.log; exit 1; }; \
 	./build/blockpuzzle --leaderboard http://127.0.0.1:$(ONLINE_PORT) $(ARGS)
 
-# Throughput, latency and memory of the server on SQLite and Redis, beside redis-benchmark.
+# Throughput, latency and memory of the server on SQLite and Redis, beside redis-benchmark, and
+# the cost of verified rounds beside the rules alone and plain score reports.
 # SECONDS_PER_RUN, SOAK_SECONDS, CONNECTIONS and PLAYERS change the sizes.
 bench-server: server
 	@bash leaderboard/bench/run.sh build/server

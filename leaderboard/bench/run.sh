@@ -3,7 +3,8 @@
 # (40 % own entry, 40 % top 10, 10 % score report, 10 % sign-up), on Redis with one and four
 # server processes and on SQLite, beside redis-benchmark on the same Redis for the commands
 # that do the same work; the cost of a rank read on SQLite for the first and the last ranked;
-# the memory of 10,000 idle connections; the memory under steady load over a long run.
+# the memory of 10,000 idle connections; verified rounds, their check beside the rules alone and
+# their sending beside plain score reports; the memory under steady load over a long run.
 #   bench/run.sh BUILD_DIR   (SECONDS_PER_RUN, SOAK_SECONDS, CONNECTIONS, PLAYERS, IDLE set the sizes)
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -14,6 +15,7 @@ players=${PLAYERS:-100000}
 idle=${IDLE:-10000}
 server="$build/blockpuzzle-leaderboard"
 load="$build/leaderboard_load"
+rounds="$build/leaderboard_rounds"
 work=$(mktemp -d "$build/bench-XXXXXX")
 pids=()
 cleanup() {
@@ -141,6 +143,23 @@ open=$(curl -s "127.0.0.1:$idle_port/metrics" | awk '/^leaderboard_open_connecti
 wait "$loader" || true
 stop_server idle
 echo "$(cat "$work/idle.txt"), the server counting $open: $held MiB beside $floor MiB idle (goal: at most 100 MiB)"
+
+# Verified rounds: the check of a record in one process, then daily rounds sent with their
+# tickets through a server on each store, beside score reports on the same server.
+echo
+"$rounds" --rounds 200
+for store in "sqlite:$work/rounds.db" "redis://127.0.0.1:$redis_port"; do
+    echo
+    echo "${store%%:*}:"
+    "$server" --listen 127.0.0.1:0 --store "$store" --tickets-per-hour 0 --writes-per-second 0 \
+        >"$work/rounds.out" 2>"$work/rounds.err" &
+    pids+=($!)
+    echo $! >"$work/rounds.pid"
+    for _ in $(seq 100); do grep -q listening "$work/rounds.out" && break; sleep 0.1; done
+    port=$(sed -E 's/.*:([0-9]+) .*/\1/' "$work/rounds.out")
+    "$rounds" --target "127.0.0.1:$port" --seconds "$((seconds / 3 + 1))" --threads 8
+    stop_server rounds
+done
 
 # Memory: both stores at half their peak for the whole soak, resident size sampled.
 echo

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Credentials.h"
 
@@ -14,12 +15,23 @@ namespace {
 using nlohmann::json;
 
 constexpr double kMaxScore = 9007199254740992.0;  // 2^53: every whole number below is exact
-constexpr int kMaxPage = 1000;
-constexpr int kDefaultPage = 100;
 
-enum Routes { kHealth, kReady, kMetrics, kSignUp, kCheckPlayer, kPutScore, kGetEntry, kGetTop };
-const char* const kRouteNames[] = {"health",       "ready",     "metrics",   "sign_up",
-                                   "check_player", "put_score", "get_entry", "get_top"};
+enum Routes {
+    kHealth,
+    kReady,
+    kMetrics,
+    kSignUp,
+    kCheckPlayer,
+    kPutScore,
+    kGetEntry,
+    kGetTop,
+    kNewTicket,
+    kSubmitRound,
+    kSetName
+};
+const char* const kRouteNames[] = {"health",       "ready",        "metrics",   "sign_up",
+                                   "check_player", "put_score",    "get_entry", "get_top",
+                                   "new_ticket",   "submit_round", "set_name"};
 
 HttpResponse Json(int status, const json& body) {
     return MakeResponse(status, body.dump());
@@ -27,12 +39,6 @@ HttpResponse Json(int status, const json& body) {
 
 json EntryJson(const Entry& e) {
     return {{"playerId", e.playerId}, {"score", e.score}, {"rank", e.rank}};
-}
-
-bool IsHex(std::string_view text, size_t size) {
-    if (text.size() != size) return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The score of a body {"score": N}: a whole number from 0 to 2^53. Answers why it is refused,
@@ -60,43 +66,18 @@ std::string ReadScore(const std::string& body, std::int64_t& score) {
     return "";
 }
 
-// `limit` from a query such as "limit=10"; the default without one, nothing when refused.
-std::optional<int> ReadLimit(std::string_view query) {
-    while (!query.empty()) {
-        size_t amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? "" : query.substr(amp + 1);
-        if (pair.rfind("limit=", 0) != 0) continue;
-        std::string_view text = pair.substr(6);
-        int limit = 0;
-        auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), limit);
-        if (text.empty() || failure != std::errc() || end != text.data() + text.size() ||
-            limit < 1 || limit > kMaxPage) {
-            return std::nullopt;
-        }
-        return limit;
-    }
-    return kDefaultPage;
-}
-
 bool Known(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 }  // namespace
 
-struct Api::Scope {
-    std::string environment;
-    std::string board;
-    std::string player;
-};
-
 HttpResponse Refusal(int status, const std::string& message) {
     return Json(status, {{"error", message}});
 }
 
 Api::Api(Store& store, const Settings& settings, lb::Metrics& metrics, Log& log,
-         const std::atomic<bool>& draining)
+         const std::atomic<bool>& draining, const Clock& clock)
     : store_(store),
       settings_(settings),
       metrics_(metrics),
@@ -106,7 +87,12 @@ Api::Api(Store& store, const Settings& settings, lb::Metrics& metrics, Log& log,
       authFailures_(settings.authFailuresPerMinute / 60.0, settings.authFailuresPerMinute),
       writesByAddress_(settings.writesPerSecond * 20, settings.writesPerSecond * 40),
       writesByPlayer_(settings.writesPerSecond, settings.writesPerSecond * 2),
-      decoyHash_(credentials::Hash(credentials::NewToken())) {
+      tickets_(settings.ticketsPerHour / 3600.0, settings.ticketsPerHour),
+      decoyHash_(credentials::Hash(credentials::NewToken())),
+      clock_(clock),
+      dailySecret_(settings.dailySecret),
+      checkers_(static_cast<size_t>(
+          std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4))) {
     const std::string scores = "/v1/{}/leaderboards/{}/scores";
     router_.Add("GET", "/health", kHealth);
     router_.Add("GET", "/ready", kReady);
@@ -116,6 +102,9 @@ Api::Api(Store& store, const Settings& settings, lb::Metrics& metrics, Log& log,
     router_.Add("PUT", scores + "/{}", kPutScore);
     router_.Add("GET", scores + "/{}", kGetEntry);
     router_.Add("GET", scores, kGetTop);
+    router_.Add("POST", "/v1/{}/rounds", kNewTicket);
+    router_.Add("PUT", "/v1/{}/rounds/{}", kSubmitRound);
+    router_.Add("PUT", "/v1/{}/players/{}/name", kSetName);
 }
 
 asio::awaitable<HttpResponse> Api::Handle(HttpRequest request) {
@@ -138,7 +127,7 @@ asio::awaitable<HttpResponse> Api::Handle(HttpRequest request) {
                 log_.Error("failure", {{"message", e.what()}});
                 response = Refusal(500, "internal error");
             }
-            response.route = kRouteNames[match.route];
+            if (response.route == "none") response.route = kRouteNames[match.route];
         } else if (!match.allowed.empty()) {
             response = Refusal(405, "the method is not allowed here");
             response.headers.emplace_back("Allow", match.allowed + ", OPTIONS");
@@ -180,29 +169,46 @@ asio::awaitable<HttpResponse> Api::Route(int route, const HttpRequest& request,
         co_return Refusal(404, "unknown environment");
     }
     if (route == kSignUp) co_return co_await SignUp(request, scope);
-    if (route == kCheckPlayer) {
+    if (route == kNewTicket) co_return co_await NewTicket(request, scope);
+    if (route == kSubmitRound) {
+        scope.ticket = parts[1];
+        co_return co_await SubmitRound(request, scope);
+    }
+    if (route == kCheckPlayer || route == kSetName) {
         scope.player = parts[1];
     } else {
         scope.board = parts[1];
+        if (route != kGetTop) scope.player = parts[2];
+        if (IsVerifiedBoard(scope.board)) co_return co_await RouteBoard(route, request, scope);
         if (!Known(settings_.leaderboards, scope.board)) {
             co_return Refusal(404, "unknown leaderboard");
         }
         if (route == kGetTop) co_return co_await GetTop(request, scope);
-        scope.player = parts[2];
     }
     if (!ValidPlayerId(scope.player)) co_return Refusal(400, "invalid player id");
     if (route == kCheckPlayer) co_return co_await CheckPlayer(request, scope);
+    if (route == kSetName) co_return co_await SetName(request, scope);
     if (route == kPutScore) co_return co_await PutScore(request, scope);
     co_return co_await GetEntry(request, scope);
 }
 
+// The boards players see take verified rounds only: no score is written to them.
+asio::awaitable<HttpResponse> Api::RouteBoard(int route, const HttpRequest& request, Scope& scope) {
+    if (route == kPutScore) {
+        HttpResponse response =
+            Refusal(405, "this board takes verified rounds only, through PUT /v1/ENV/rounds/ID");
+        response.headers.emplace_back("Allow", "GET, OPTIONS");
+        co_return response;
+    }
+    if (route == kGetTop) co_return co_await GetBoard(request, scope);
+    if (!ValidPlayerId(scope.player)) co_return Refusal(400, "invalid player id");
+    co_return co_await GetBoardEntry(request, scope);
+}
+
 bool Api::TokenMatches(const HttpRequest& request, const std::optional<std::string>& stored) const {
-    const std::string_view prefix = "Bearer ";
-    std::string_view header = request.authorization;
-    if (header.substr(0, prefix.size()) != prefix) return false;
-    std::string_view token = header.substr(prefix.size());
-    if (!IsHex(token, 64)) return false;
-    return credentials::Matches(std::string(token), stored ? *stored : decoyHash_) &&
+    auto token = BearerToken(request.authorization);
+    if (!token) return false;
+    return credentials::Matches(std::string(*token), stored ? *stored : decoyHash_) &&
            stored.has_value();
 }
 
@@ -243,6 +249,8 @@ asio::awaitable<HttpResponse> Api::SignUp(const HttpRequest& request, const Scop
 asio::awaitable<HttpResponse> Api::CheckPlayer(const HttpRequest& request, const Scope& scope) {
     auto stored = co_await store_.TokenHash(scope.environment, scope.player);
     if (!TokenMatches(request, stored)) co_return Unauthorized(request);
+    // A player from before tickets is found by their token from now on.
+    co_await store_.IndexToken(scope.environment, scope.player, *stored);
     co_return Json(200, {{"playerId", scope.player}});
 }
 
@@ -274,9 +282,14 @@ asio::awaitable<HttpResponse> Api::GetEntry(const HttpRequest& request, const Sc
 }
 
 asio::awaitable<HttpResponse> Api::GetTop(const HttpRequest& request, const Scope& scope) {
-    auto limit = ReadLimit(request.query);
-    if (!limit) co_return Refusal(400, "limit must be a whole number from 1 to 1000");
-    TopRead read = co_await store_.ReadTop(scope.environment, scope.board, *limit);
+    BoardQuery query;
+    if (std::string why = ReadBoardQuery(request.query, query); !why.empty()) {
+        co_return Refusal(400, why);
+    }
+    if (query.around || query.day || query.week) {
+        co_return Refusal(400, "around, date and week are for the daily, weekly and best boards");
+    }
+    TopRead read = co_await store_.ReadTop(scope.environment, scope.board, query.limit);
     json entries = json::array();
     for (const Entry& e : read.entries) entries.push_back(EntryJson(e));
     co_return Json(200, {{"entries", entries}, {"count", read.count}});

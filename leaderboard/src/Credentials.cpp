@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -36,6 +37,10 @@ std::string NewPlayerId() {
     return "p" + RandomHex(16);
 }
 
+std::string NewTicketId() {
+    return "t" + RandomHex(16);
+}
+
 std::string NewToken() {
     return RandomHex(32);
 }
@@ -54,6 +59,34 @@ bool Matches(const std::string& token, const std::string& storedHash) {
     // Both are 64 hex digits when the stored hash is sound; a damaged one never matches.
     if (storedHash.size() != hash.size()) return false;
     return CRYPTO_memcmp(hash.data(), storedHash.data(), hash.size()) == 0;
+}
+
+std::uint64_t RandomSeed() {
+    unsigned char bytes[8];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("the random source failed");
+    std::uint64_t seed = 0;
+    for (unsigned char b : bytes) seed = seed << 8 | b;
+    return seed;
+}
+
+std::uint64_t DailySeed(const std::string& secret, const std::string& environment,
+                        const std::string& day) {
+    std::string message = "daily";
+    message += '\0';
+    message += environment;
+    message += '\0';
+    message += day;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+              reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest,
+              &size) ||
+        size < 8) {
+        throw std::runtime_error("HMAC-SHA-256 failed");
+    }
+    std::uint64_t seed = 0;
+    for (unsigned int i = 0; i < 8; ++i) seed = seed << 8 | digest[i];
+    return seed;
 }
 
 }  // namespace lb::credentials

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "Requests.h"
+
 namespace lb {
 
 namespace beast = boost::beast;
@@ -103,6 +105,19 @@ std::vector<std::unique_ptr<asio::io_context>> MakeLoops(int count) {
 }
 
 }  // namespace
+
+// One of the records being read, counted while it is.
+class HttpServer::RecordSlot {
+  public:
+    RecordSlot(HttpServer& server, const IpAddress& peer) : server_(server), peer_(peer) {}
+    ~RecordSlot() { server_.ReleaseRecordSlot(peer_); }
+    RecordSlot(const RecordSlot&) = delete;
+    RecordSlot& operator=(const RecordSlot&) = delete;
+
+  private:
+    HttpServer& server_;
+    IpAddress peer_;
+};
 
 HttpServer::HttpServer(const Settings& settings, Metrics& metrics, Log& log, HttpHandler handler)
     : settings_(settings),
@@ -278,7 +293,8 @@ void HttpServer::Release(const IpAddress& peer) {
 // idle past the keep-alive time.
 asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& stream,
                                                              beast::flat_buffer& buffer,
-                                                             Connection& self) {
+                                                             Connection& self,
+                                                             const IpAddress& peer) {
     boost::system::error_code error;
     Reading reading;
     if (buffer.size() == 0) {
@@ -295,10 +311,11 @@ asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& 
     stream.expires_after(std::chrono::seconds(settings_.requestSeconds));
     http::request_parser<http::string_body> parser;
     parser.header_limit(kMaxHeaderBytes);
-    parser.body_limit(kMaxBodyBytes);
+    parser.body_limit(kMaxRecordBytes);  // the route's own limit is set once its path is read
     co_await http::async_read_header(stream, buffer, parser, Checked(error));
+    std::optional<RecordSlot> slot;
     if (!error) {
-        if (auto refused = RefuseCodings(parser)) {
+        if (auto refused = RefuseBody(parser, peer, slot)) {
             reading.refusal = refused;
             co_return reading;
         }
@@ -314,6 +331,42 @@ asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& 
         reading.message = parser.release();
     }
     co_return reading;
+}
+
+// Codings the server does not undo, a body past its route's limit, and a record when too many
+// are being read already.
+std::optional<HttpServer::Refusal> HttpServer::RefuseBody(
+    http::request_parser<http::string_body>& parser, const IpAddress& peer,
+    std::optional<RecordSlot>& slot) {
+    if (auto refused = RefuseCodings(parser)) return refused;
+    const auto& header = parser.get();
+    const size_t limit = BodyLimit(header.method_string(), header.target());
+    auto length = parser.content_length();
+    if (length && *length > limit) return Refusal{413, "the body is too long"};
+    parser.body_limit(limit);
+    if (limit <= kMaxBodyBytes || (length && *length <= kMaxBodyBytes)) return std::nullopt;
+    if (!TakeRecordSlot(peer)) return Refusal{503, "too many rounds are being sent at once"};
+    slot.emplace(*this, peer);
+    return std::nullopt;
+}
+
+bool HttpServer::TakeRecordSlot(const IpAddress& peer) {
+    std::lock_guard lock(capsMutex_);
+    if (recordsRead_ >= kMostRecordsRead) return false;
+    if (!AnyContains(settings_.trustedProxies, peer)) {
+        int& mine = recordsByAddress_[peer.LimitKey()];
+        if (mine >= kMostRecordsReadPerAddress) return false;
+        ++mine;
+    }
+    metrics_.RecordsBeingRead(++recordsRead_);
+    return true;
+}
+
+void HttpServer::ReleaseRecordSlot(const IpAddress& peer) {
+    std::lock_guard lock(capsMutex_);
+    metrics_.RecordsBeingRead(--recordsRead_);
+    auto it = recordsByAddress_.find(peer.LimitKey());
+    if (it != recordsByAddress_.end() && --it->second <= 0) recordsByAddress_.erase(it);
 }
 
 asio::awaitable<void> HttpServer::Serve(tcp::socket socket, IpAddress peer) {
@@ -332,13 +385,14 @@ asio::awaitable<void> HttpServer::Serve(tcp::socket socket, IpAddress peer) {
         });
     connections_[loop].insert(&self);
     for (bool open = true; open && !draining_;) {
-        Reading reading = co_await ReadRequest(stream, buffer, self);
+        Reading reading = co_await ReadRequest(stream, buffer, self, peer);
         if (!reading.message && !reading.refusal) break;
         HttpResponse response;
         unsigned version = 11;
         auto started = Clock::now();
         if (reading.refusal) {
             response = MakeResponse(reading.refusal->status, ErrorBody(reading.refusal->message));
+            if (response.status == 503) response.headers.emplace_back("Retry-After", "1");
             response.route = "refused";
             open = false;
         } else {

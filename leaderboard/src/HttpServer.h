@@ -7,6 +7,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <exception>
@@ -32,13 +33,17 @@ namespace lb {
 
 // The HTTP/1.1 server: a few event loops, one a thread, each serving its share of the
 // connections; a connection costs a socket, a coroutine and a small buffer, never a thread.
-// Every request is bounded: 8 KiB of headers, 1 KiB of body as read (chunked or not), one
-// deadline from its first byte to its last, an idle keep-alive time, and caps on open
-// connections in all and per client address. Pipelined requests are answered in order.
+// Every request is bounded: 8 KiB of headers, 1 KiB of body as read (chunked or not; a
+// round's record 256 KiB, and only so many of those at once), one deadline from its first
+// byte to its last, an idle keep-alive time, and caps on open connections in all and per
+// client address. Pipelined requests are answered in order.
 class HttpServer {
   public:
     static constexpr size_t kMaxHeaderBytes = 8 * 1024;
-    static constexpr size_t kMaxBodyBytes = 1024;
+    // Records being read at once, past which one more is a 503: 64 MiB at most, and so many
+    // per client address (never for a trusted proxy) that a few cannot take them all.
+    static constexpr int kMostRecordsRead = 256;
+    static constexpr int kMostRecordsReadPerAddress = 8;
 
     HttpServer(const Settings& settings, Metrics& metrics, Log& log, HttpHandler handler);
     ~HttpServer();
@@ -63,12 +68,20 @@ class HttpServer {
     };
 
   private:
+    class RecordSlot;  // a record being read, counted while it is
     struct Reading {
         std::optional<boost::beast::http::request<boost::beast::http::string_body>> message;
         std::optional<Refusal> refusal;
     };
+    std::optional<Refusal> RefuseBody(
+        boost::beast::http::request_parser<boost::beast::http::string_body>& parser,
+        const IpAddress& peer, std::optional<RecordSlot>& slot);
+    // Whether one more record from `peer` may be read now; counts it when it may.
+    bool TakeRecordSlot(const IpAddress& peer);
+    void ReleaseRecordSlot(const IpAddress& peer);
     asio::awaitable<Reading> ReadRequest(boost::beast::tcp_stream& stream,
-                                         boost::beast::flat_buffer& buffer, Connection& self);
+                                         boost::beast::flat_buffer& buffer, Connection& self,
+                                         const IpAddress& peer);
     asio::awaitable<void> Accept();
     asio::awaitable<void> Serve(asio::ip::tcp::socket socket, IpAddress peer);
     // Whether a new connection from `peer` fits the caps; counts it when it does.
@@ -86,6 +99,8 @@ class HttpServer {
     // there when the loops go and take the connections left after a drain with them.
     std::vector<std::unordered_set<Connection*>> connections_;  // per loop, touched on it only
     std::atomic<bool> draining_{false};
+    int recordsRead_ = 0;  // under capsMutex_
+    std::unordered_map<std::string, int> recordsByAddress_;
     std::atomic<bool> finished_{false};
     std::mutex capsMutex_;
     std::unordered_map<std::string, int> perAddress_;

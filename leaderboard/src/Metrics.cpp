@@ -76,6 +76,8 @@ std::string Metrics::Render() const {
     out << "leaderboard_store_failures_total " << storeFailures_.load() << '\n';
     Header(out, "leaderboard_requests_in_flight", "gauge", "Requests being answered.");
     out << "leaderboard_requests_in_flight " << inFlight_.load() << '\n';
+    Header(out, "leaderboard_records_being_read", "gauge", "Rounds' records being received.");
+    out << "leaderboard_records_being_read " << recordsRead_.load() << '\n';
     Header(out, "leaderboard_open_connections", "gauge", "Client connections open.");
     out << "leaderboard_open_connections " << open_.load() << '\n';
     Header(out, "leaderboard_draining", "gauge", "1 once a stop has begun.");

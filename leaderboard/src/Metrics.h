@@ -21,6 +21,7 @@ class Metrics {
     void ConnectionClosed() { open_.fetch_sub(1, std::memory_order_relaxed); }
     void ConnectionTurnedAway(const std::string& reason);  // over a connection cap
     void RequestStarted() { inFlight_.fetch_add(1, std::memory_order_relaxed); }
+    void RecordsBeingRead(std::int64_t count) { recordsRead_.store(count); }
     void RequestEnded() { inFlight_.fetch_sub(1, std::memory_order_relaxed); }
     void SetDraining() { draining_.store(true); }
 
@@ -46,6 +47,7 @@ class Metrics {
     std::atomic<std::uint64_t> storeFailures_{0};
     std::atomic<std::int64_t> open_{0};
     std::atomic<std::int64_t> inFlight_{0};
+    std::atomic<std::int64_t> recordsRead_{0};
     std::atomic<bool> draining_{false};
 };
 

@@ -1,5 +1,7 @@
 #include "RedisStore.h"
 
+#include "RedisSchema.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
@@ -11,27 +13,19 @@ namespace {
 
 using Type = RedisReply::Type;
 
+using redis_keys::ScoreOf;
+
 std::string BoardKey(const std::string& environment, const std::string& board) {
-    return "lb:" + environment + ":board:" + board;
+    return redis_keys::Board(environment, board);
 }
 
 std::string PlayerKey(const std::string& environment, const std::string& playerId) {
-    return "lb:" + environment + ":player:" + playerId;
+    return redis_keys::Player(environment, playerId);
 }
 
 void ThrowOnError(const RedisReply& r) {
     if (r.type == Type::Error) throw StoreError("redis: " + r.text);
     for (const RedisReply& inner : r.list) ThrowOnError(inner);
-}
-
-// A score as Redis writes it ("1234"); scores are whole numbers within 2^53.
-std::int64_t ScoreOf(const RedisReply& r) {
-    double value = 0;
-    auto [end, failure] = std::from_chars(r.text.data(), r.text.data() + r.text.size(), value);
-    if (r.type != Type::Text || failure != std::errc() || end != r.text.data() + r.text.size()) {
-        throw StoreError("redis: a score that is not a number");
-    }
-    return static_cast<std::int64_t>(value);
 }
 
 }  // namespace
@@ -74,7 +68,12 @@ asio::awaitable<bool> RedisStore::CreatePlayer(std::string environment, std::str
     std::vector<RedisCommand> commands = {
         {"SET", PlayerKey(environment, playerId), tokenHash, "NX"}};
     auto r = co_await Run(std::move(commands), timeout_);
-    co_return r[0].type == Type::Text;  // "OK"; nil when the key exists
+    if (r[0].type != Type::Text) co_return false;  // "OK"; nil when the key exists
+    // The token finds its player (rounds and boards name no player in their paths).
+    std::vector<RedisCommand> index = {
+        {"SET", redis_keys::Token(environment, tokenHash), playerId}};
+    co_await Run(std::move(index), timeout_);
+    co_return true;
 }
 
 asio::awaitable<std::optional<std::string>> RedisStore::TokenHash(std::string environment,
@@ -108,7 +107,7 @@ asio::awaitable<PlayerRead> RedisStore::ReadPlayer(std::string environment, std:
     PlayerRead read;
     if (r[0].type == Type::Text) read.tokenHash = r[0].text;
     if (r[1].type != Type::Nil && r[2].type == Type::Integer) {
-        read.entry = Entry{playerId, ScoreOf(r[1]), r[2].integer + 1};
+        read.entry = Entry{playerId, ScoreOf(r[1]), r[2].integer + 1, ""};
     }
     read.count = r[3].integer;
     co_return read;
@@ -124,7 +123,7 @@ asio::awaitable<TopRead> RedisStore::ReadTop(std::string environment, std::strin
     const auto& list = r[0].list;
     for (size_t i = 0; i + 1 < list.size(); i += 2) {
         read.entries.push_back({list[i].text, ScoreOf(list[i + 1]),
-                                static_cast<std::int64_t>(read.entries.size()) + 1});
+                                static_cast<std::int64_t>(read.entries.size()) + 1, ""});
     }
     read.count = r[1].integer;
     co_return read;

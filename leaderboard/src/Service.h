@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "Api.h"
+#include "Clock.h"
 #include "HttpServer.h"
 #include "Log.h"
 #include "Metrics.h"
@@ -30,6 +31,7 @@ class Service {
 
   private:
     Settings settings_;
+    Clock clock_;
     Metrics metrics_;
     Log log_;
     // Declared before the store: a store posts to the server's loops until it is gone.

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "Calendar.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -61,6 +63,35 @@ std::string ParseNames(const std::string& option, const std::string& value,
     return "";
 }
 
+// The boards players see are the server's own; --leaderboards names the others.
+std::string ParseLeaderboards(const std::string& option, const std::string& value,
+                              std::vector<std::string>& out) {
+    std::string why = ParseNames(option, value, out);
+    for (const std::string& name : out) {
+        if (name == "daily" || name == "weekly" || name == "best") {
+            return option + ": '" + name + "' is a board of verified rounds, always served";
+        }
+    }
+    return why;
+}
+
+// The message never repeats the secret.
+std::string SetSecret(const std::string& option, const std::string& value, Settings& s) {
+    bool printable =
+        std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 127; });
+    if (value.size() < 16 || value.size() > 256 || !printable) {
+        return option + " needs 16 to 256 printable characters without spaces";
+    }
+    s.dailySecret = value;
+    return "";
+}
+
+std::string SetNow(const std::string& option, const std::string& value, Settings& s) {
+    s.nowMs = ParseTime(value);
+    return s.nowMs ? ""
+                   : option + " needs a time such as 2026-12-25T23:59:00Z, not '" + value + "'";
+}
+
 std::string AddNetworks(const std::string& option, const std::string& value,
                         std::vector<Cidr>& out) {
     for (const std::string& part : SplitList(value)) {
@@ -105,7 +136,7 @@ const Option kOptions[] = {
     {"--environments", false,
      [](auto& n, auto& v, Settings& s) { return ParseNames(n, v, s.environments); }},
     {"--leaderboards", false,
-     [](auto& n, auto& v, Settings& s) { return ParseNames(n, v, s.leaderboards); }},
+     [](auto& n, auto& v, Settings& s) { return ParseLeaderboards(n, v, s.leaderboards); }},
     {"--threads", false,
      [](auto& n, auto& v, Settings& s) { return SetNumber(n, v, s.threads, 1, 256); }},
     {"--store-connections", false,
@@ -141,6 +172,20 @@ const Option kOptions[] = {
              std::all_of(v.begin(), v.end(), [](char c) { return c > ' ' && c < 127; });
          return v.empty() || !printable ? n + " needs an origin or *" : std::string();
      }},
+    {"--ticket-days", false,
+     [](auto& n, auto& v, Settings& s) { return SetNumber(n, v, s.ticketDays, 1, 365); }},
+    {"--tickets-per-hour", false,
+     [](auto& n, auto& v, Settings& s) { return SetRate(n, v, s.ticketsPerHour); }},
+    {"--archive-days", false,
+     [](auto& n, auto& v, Settings& s) { return SetNumber(n, v, s.archiveDays, 1, 3650); }},
+    {"--max-start-rotations", false,
+     [](auto& n, auto& v, Settings& s) {
+         return SetNumber(n, v, s.maxStartRotations, 0, 1000000000);
+     }},
+    {"--daily-rotations", false,
+     [](auto& n, auto& v, Settings& s) { return SetNumber(n, v, s.dailyRotations, 0, 1000); }},
+    {"--daily-secret", false, SetSecret},
+    {"--now", false, SetNow},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -172,6 +217,15 @@ std::string ReadEnvironment(const Environment& environment, Settings& s) {
         if (!on) return EnvironmentName("--access-log") + " takes 1 or 0, not '" + *value + "'";
         s.accessLog = *on;
     }
+    return "";
+}
+
+std::string ReadAdmin(const std::vector<std::string>& words, Settings& s) {
+    if (words.size() != 2 || (words[0] != "hide" && words[0] != "unhide" && words[0] != "remove")) {
+        return "admin needs hide, unhide or remove and a PLAYER";
+    }
+    if (!ValidPlayerId(words[1])) return "admin: '" + words[1] + "' is not a player id";
+    s.admin = Settings::Admin{words[0], words[1]};
     return "";
 }
 
@@ -213,9 +267,16 @@ std::string ParseSettings(const std::vector<std::string>& args, Settings& s,
         s.backupTo = args[1];
         i = 2;
     }
+    std::vector<std::string> words;  // what follows `admin` besides its options
+    const bool admin = !args.empty() && args[0] == "admin";
+    if (admin) i = 1;
     std::vector<const Option*> repeated;  // the flags replace what the environment listed
     for (; i < args.size(); ++i) {
         const std::string& name = args[i];
+        if (admin && !name.empty() && name[0] != '-') {
+            words.push_back(name);
+            continue;
+        }
         if (name == "--help" || name == "-h") {
             s.help = true;
             continue;
@@ -235,12 +296,13 @@ std::string ParseSettings(const std::vector<std::string>& args, Settings& s,
         }
         if (std::string why = option->set(name, args[++i], s); !why.empty()) return why;
     }
-    return "";
+    return admin ? ReadAdmin(words, s) : "";
 }
 
 std::string Usage() {
     return "Usage: blockpuzzle-leaderboard [options]\n"
            "       blockpuzzle-leaderboard backup FILE --store sqlite:DB\n"
+           "       blockpuzzle-leaderboard admin hide|unhide|remove PLAYER --store STORE\n"
            "  --listen HOST:PORT       address to serve on (default 127.0.0.1:8080; port 0 takes\n"
            "                           a free one and prints it)\n"
            "  --store sqlite:FILE      keep the leaderboards in an SQLite file (default\n"
@@ -269,6 +331,16 @@ std::string Usage() {
            "                           10)\n"
            "  --cors-origin ORIGIN     the browser origin allowed to call (default *)\n"
            "  --access-log             log one line per request (never a token or a body)\n"
+           "  --ticket-days N          a normal round's ticket may be used this long (default\n"
+           "                           7, for rounds played offline)\n"
+           "  --tickets-per-hour N     round tickets per player (default 60, 0: no limit)\n"
+           "  --archive-days N         finished days and weeks are kept this long (default 30)\n"
+           "  --max-start-rotations N  the most rotations a normal round may start with\n"
+           "                           (default 1000)\n"
+           "  --daily-rotations N      the rotations every daily round starts with (default 4)\n"
+           "  --daily-secret KEY       the key of the days' seeds (16 to 256 characters;\n"
+           "                           default: one made at the first start, kept in the store)\n"
+           "  --now TIME               start the clock at this RFC 3339 time (for tests)\n"
            "  --help                   show this help\n"
            "Every option may also be set by its environment variable, --drain-seconds by\n"
            "BLOCKPUZZLE_LEADERBOARD_DRAIN_SECONDS and so on (lists comma-separated,\n"

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,8 +36,24 @@ struct Settings {
     std::string corsOrigin = "*";
     bool accessLog = false;
     bool help = false;
+    // Rounds: tickets, their verification, the boards players see.
+    int ticketDays = 7;            // a normal ticket's life, for rounds played offline
+    double ticketsPerHour = 60;    // per player; 0: no limit
+    int archiveDays = 30;          // finished days and weeks kept for reading
+    int maxStartRotations = 1000;  // the most a normal round may start with
+    int dailyRotations = 4;        // what every player's daily round starts with
+    // The key the days' seeds are derived from; empty: one made at the first start and kept
+    // by the store. Never printed or logged.
+    std::string dailySecret;
+    std::optional<std::int64_t> nowMs;  // --now: the clock starts here (tests)
     // `backup FILE`: copies the SQLite store to FILE and exits.
     std::optional<std::string> backupTo;
+    // `admin hide|unhide|remove PLAYER`: changes one player in every environment and exits.
+    struct Admin {
+        std::string action;
+        std::string player;
+    };
+    std::optional<Admin> admin;
 
     int EventLoops() const;
 };

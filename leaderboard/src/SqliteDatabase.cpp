@@ -35,6 +35,54 @@ CREATE TABLE IF NOT EXISTS score_buckets (
     players INTEGER NOT NULL,
     PRIMARY KEY (environment, board, level, bucket)
 ) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS players_by_token ON players (environment, token_hash);
+CREATE INDEX IF NOT EXISTS scores_by_player ON scores (environment, player_id);
+CREATE TABLE IF NOT EXISTS player_names (
+    environment TEXT NOT NULL,
+    player_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    PRIMARY KEY (environment, player_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS hidden_players (
+    environment TEXT NOT NULL,
+    player_id TEXT NOT NULL,
+    PRIMARY KEY (environment, player_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS hidden_bests (
+    environment TEXT NOT NULL,
+    player_id TEXT NOT NULL,
+    period TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    PRIMARY KEY (environment, player_id, period)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS hidden_bests_by_period ON hidden_bests (environment, period);
+CREATE TABLE IF NOT EXISTS tickets (
+    environment TEXT NOT NULL,
+    ticket TEXT NOT NULL,
+    player_id TEXT NOT NULL,
+    seed TEXT NOT NULL,
+    daily INTEGER NOT NULL,
+    day TEXT NOT NULL,
+    rotations INTEGER NOT NULL,
+    issued_ms INTEGER NOT NULL,
+    expires_ms INTEGER NOT NULL,
+    used INTEGER NOT NULL,
+    keep_until_ms INTEGER NOT NULL,
+    PRIMARY KEY (environment, ticket)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS tickets_by_age ON tickets (environment, keep_until_ms);
+CREATE INDEX IF NOT EXISTS tickets_by_player ON tickets (environment, player_id);
+CREATE TABLE IF NOT EXISTS periods (
+    environment TEXT NOT NULL,
+    period TEXT NOT NULL,
+    drop_at_ms INTEGER NOT NULL,
+    PRIMARY KEY (environment, period)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS periods_by_drop ON periods (environment, drop_at_ms);
+CREATE TABLE IF NOT EXISTS server_values (
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+) WITHOUT ROWID;
 )sql";
 
 // Level L counts the players whose score shifted right by 4 L bits is the bucket; 14 levels
@@ -105,6 +153,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) {
 
 SqliteDatabase::~SqliteDatabase() {
     for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+    for (auto& [sql, s] : queries_) sqlite3_finalize(s);
     sqlite3_close(db_);
 }
 
@@ -269,7 +318,7 @@ std::optional<Entry> SqliteDatabase::EntryOf(const std::string& environment,
                                              const std::string& playerId) {
     auto score = Score(environment, board, playerId);
     if (!score) return std::nullopt;
-    return Entry{playerId, *score, CountAbove(environment, board, playerId, *score) + 1};
+    return Entry{playerId, *score, CountAbove(environment, board, playerId, *score) + 1, ""};
 }
 
 std::vector<Entry> SqliteDatabase::Top(const std::string& environment, const std::string& board,
@@ -280,7 +329,7 @@ std::vector<Entry> SqliteDatabase::Top(const std::string& environment, const std
     while (Step(s)) {
         entries.push_back({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                            sqlite3_column_int64(s, 1),
-                           static_cast<std::int64_t>(entries.size()) + 1});
+                           static_cast<std::int64_t>(entries.size()) + 1, ""});
     }
     sqlite3_reset(s);
     return entries;
@@ -291,6 +340,47 @@ std::int64_t SqliteDatabase::BoardSize(const std::string& environment, const std
     std::int64_t count = Step(s) ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_reset(s);
     return count;
+}
+
+bool SqliteDatabase::DropScore(const std::string& environment, const std::string& board,
+                               const std::string& playerId) {
+    auto score = Score(environment, board, playerId);
+    if (!score) return false;
+    Step(Query("DELETE FROM scores WHERE environment = ?1 AND board = ?2 AND player_id = ?3",
+               {environment, board, playerId}));
+    Step(Query("UPDATE board_sizes SET players = players - 1 WHERE environment = ?1 AND board = ?2",
+               {environment, board}));
+    for (int level = 0; level < kLevels; ++level) {
+        std::int64_t bucket = *score >> (level * kBits);
+        Bucket(kTakeFromBucket, environment, board, level, bucket);
+        if (sqlite3_changes(db_) == 0) Bucket(kDropBucket, environment, board, level, bucket);
+    }
+    return true;
+}
+
+void SqliteDatabase::DropBoard(const std::string& environment, const std::string& board) {
+    Step(Query("DELETE FROM scores WHERE environment = ?1 AND board = ?2", {environment, board}));
+    Step(Query("DELETE FROM score_buckets WHERE environment = ?1 AND board = ?2",
+               {environment, board}));
+    Step(Query("DELETE FROM board_sizes WHERE environment = ?1 AND board = ?2",
+               {environment, board}));
+}
+
+sqlite3_stmt* SqliteDatabase::Query(const char* sql,
+                                    std::initializer_list<std::string_view> texts) {
+    sqlite3_stmt*& s = queries_[sql];
+    if (!s &&
+        sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        queries_.erase(sql);
+        throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    int index = 0;
+    for (std::string_view text : texts) {
+        sqlite3_bind_text(s, ++index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    return s;
 }
 
 }  // namespace lb

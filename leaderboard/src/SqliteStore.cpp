@@ -53,6 +53,17 @@ auto ReadFirst(std::string environment, std::string board, int limit) {
     };
 }
 
+// What a write answers, once its commit is durable.
+template <class T>
+asio::awaitable<T> AfterCommit(asio::awaitable<bool> commit, std::shared_ptr<T> out) {
+    co_await std::move(commit);
+    co_return std::move(*out);
+}
+
+asio::awaitable<void> Discard(asio::awaitable<bool> call) {
+    co_await std::move(call);
+}
+
 auto ProbeRead() {
     return [](SqliteDatabase& db) {
         db.Exec("SELECT 1 FROM players LIMIT 1");
@@ -232,6 +243,96 @@ asio::awaitable<bool> SqliteStore::Ready() {
     } catch (const StoreError&) {
         co_return false;
     }
+}
+
+template <class T, class Work>
+asio::awaitable<T> SqliteStore::CommitFor(Work work) {
+    auto out = std::make_shared<T>();
+    return AfterCommit<T>(
+        Commit([out, work = std::move(work)](SqliteDatabase& db) mutable { *out = work(db); }),
+        out);
+}
+
+// The calls below are plain functions that hand their closures to the writer or a reader.
+asio::awaitable<std::optional<std::string>> SqliteStore::PlayerOfToken(std::string environment,
+                                                                       std::string tokenHash) {
+    return ReadOnce([=](SqliteDatabase& db) { return db.PlayerOfToken(environment, tokenHash); });
+}
+
+// The token's index is the players table's own.
+asio::awaitable<void> SqliteStore::IndexToken(std::string, std::string, std::string) {
+    co_return;
+}
+
+asio::awaitable<void> SqliteStore::SaveTicket(std::string environment, Ticket ticket,
+                                              std::int64_t keepMs) {
+    return Discard(CommitFor<bool>([=](SqliteDatabase& db) {
+        db.SaveTicket(environment, ticket, ticket.issuedMs + keepMs);
+        return true;
+    }));
+}
+
+asio::awaitable<std::optional<Ticket>> SqliteStore::ReadTicket(std::string environment,
+                                                               std::string ticketId) {
+    return ReadOnce([=](SqliteDatabase& db) { return db.ReadTicket(environment, ticketId); });
+}
+
+asio::awaitable<bool> SqliteStore::UseTicket(std::string environment, std::string ticketId) {
+    return CommitFor<bool>([=](SqliteDatabase& db) { return db.UseTicket(environment, ticketId); });
+}
+
+asio::awaitable<std::vector<Standing>> SqliteStore::Book(std::string environment,
+                                                         std::string playerId, std::int64_t score,
+                                                         std::vector<Period> periods,
+                                                         std::int64_t) {
+    return CommitFor<std::vector<Standing>>(
+        [=](SqliteDatabase& db) { return db.Book(environment, playerId, score, periods); });
+}
+
+asio::awaitable<TopRead> SqliteStore::ReadBoard(std::string environment, std::string period,
+                                                int limit) {
+    return ReadOnce([=](SqliteDatabase& db) {
+        return TopRead{db.TopNamed(environment, period, limit), db.BoardSize(environment, period)};
+    });
+}
+
+asio::awaitable<AroundRead> SqliteStore::ReadAround(std::string environment, std::string period,
+                                                    std::string playerId, int n) {
+    return ReadOnce(
+        [=](SqliteDatabase& db) { return db.Around(environment, period, playerId, n); });
+}
+
+asio::awaitable<void> SqliteStore::SetName(std::string environment, std::string playerId,
+                                           std::string name) {
+    return Discard(CommitFor<bool>([=](SqliteDatabase& db) {
+        db.SetName(environment, playerId, name);
+        return true;
+    }));
+}
+
+asio::awaitable<std::string> SqliteStore::SharedValue(std::string name, std::string proposal) {
+    return CommitFor<std::string>(
+        [=](SqliteDatabase& db) { return db.SharedValue(name, proposal); });
+}
+
+asio::awaitable<void> SqliteStore::DropExpired(std::string environment, std::int64_t nowMs) {
+    return Discard(CommitFor<bool>([=](SqliteDatabase& db) {
+        db.DropExpired(environment, nowMs);
+        return true;
+    }));
+}
+
+asio::awaitable<bool> SqliteStore::SetHidden(std::string environment, std::string playerId,
+                                             bool hidden, std::vector<Period> periods,
+                                             std::int64_t) {
+    return CommitFor<bool>(
+        [=](SqliteDatabase& db) { return db.SetHidden(environment, playerId, hidden, periods); });
+}
+
+asio::awaitable<bool> SqliteStore::RemovePlayer(std::string environment, std::string playerId,
+                                                std::vector<std::string>, std::vector<Period>) {
+    return CommitFor<bool>(
+        [=](SqliteDatabase& db) { return db.RemovePlayer(environment, playerId); });
 }
 
 void SqliteStore::Backup(const std::filesystem::path& source, const std::filesystem::path& target) {

@@ -40,6 +40,31 @@ class SqliteStore : public Store {
                                      int limit) override;
     asio::awaitable<bool> Ready() override;
 
+    asio::awaitable<std::optional<std::string>> PlayerOfToken(std::string environment,
+                                                              std::string tokenHash) override;
+    asio::awaitable<void> IndexToken(std::string, std::string, std::string) override;
+    asio::awaitable<void> SaveTicket(std::string environment, Ticket ticket,
+                                     std::int64_t keepMs) override;
+    asio::awaitable<std::optional<Ticket>> ReadTicket(std::string environment,
+                                                      std::string ticketId) override;
+    asio::awaitable<bool> UseTicket(std::string environment, std::string ticketId) override;
+    asio::awaitable<std::vector<Standing>> Book(std::string environment, std::string playerId,
+                                                std::int64_t score, std::vector<Period> periods,
+                                                std::int64_t nowMs) override;
+    asio::awaitable<TopRead> ReadBoard(std::string environment, std::string period,
+                                       int limit) override;
+    asio::awaitable<AroundRead> ReadAround(std::string environment, std::string period,
+                                           std::string playerId, int n) override;
+    asio::awaitable<void> SetName(std::string environment, std::string playerId,
+                                  std::string name) override;
+    asio::awaitable<std::string> SharedValue(std::string name, std::string proposal) override;
+    asio::awaitable<void> DropExpired(std::string environment, std::int64_t nowMs) override;
+    asio::awaitable<bool> SetHidden(std::string environment, std::string playerId, bool hidden,
+                                    std::vector<Period> periods, std::int64_t nowMs) override;
+    asio::awaitable<bool> RemovePlayer(std::string environment, std::string playerId,
+                                       std::vector<std::string> leaderboards,
+                                       std::vector<Period> periods) override;
+
     // Copies the database at `source` to `target` with SQLite's online backup, page batch by
     // page batch, while servers go on writing; the copy appears whole or not at all.
     static void Backup(const std::filesystem::path& source, const std::filesystem::path& target);
@@ -53,6 +78,9 @@ class SqliteStore : public Store {
 
     // Runs `work` on the writer inside the next commit; resumes once it is durable.
     asio::awaitable<bool> Commit(std::function<void(SqliteDatabase&)> work);
+    // Runs `work` on the writer inside the next commit; answers what it answered once durable.
+    template <class T, class Work>
+    asio::awaitable<T> CommitFor(Work work);
     // Runs `read` on a reader inside one read transaction.
     template <class Read>
     auto ReadOnce(Read read) -> asio::awaitable<std::invoke_result_t<Read&, SqliteDatabase&>>;

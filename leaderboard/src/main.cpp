@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Admin.h"
 #include "Service.h"
 #include "SqliteStore.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     }
     signal(SIGPIPE, SIG_IGN);
     try {
+        if (settings.admin) return lb::RunAdmin(settings);
         return settings.backupTo ? Backup(settings) : Serve(settings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "blockpuzzle-leaderboard: %s\n", e.what());

@@ -17,7 +17,24 @@ TEST(ServerSettings, TheCommandLineIsCheckedWhereItEnters) {
         std::string refusal;  // empty: accepted
     } cases[] = {
         {{"--listen", "0.0.0.0:9000", "--store", "redis://db:6379"}, ""},
-        {{"--environments", "dev,staging", "--leaderboards", "scores,weekly"}, ""},
+        {{"--environments", "dev,staging", "--leaderboards", "scores,monthly"}, ""},
+        {{"--leaderboards", "scores,weekly"}, "verified rounds"},
+        {{"--now", "2026-12-25T23:59:30Z", "--archive-days", "3", "--ticket-days", "2"}, ""},
+        {{"--now", "2026-12-25T23:59:30.250+01:00"}, ""},
+        {{"--now", "2026-02-30T00:00:00Z"}, "--now"},
+        {{"--now", "2026-12-25 23:59:30"}, "--now"},
+        {{"--now", "yesterday"}, "--now"},
+        {{"--archive-days", "0"}, "--archive-days"},
+        {{"--ticket-days", "366"}, "--ticket-days"},
+        {{"--daily-rotations", "-1"}, "--daily-rotations"},
+        {{"--daily-secret", "0123456789abcdef"}, ""},
+        {{"--daily-secret", "too short"}, "--daily-secret"},
+        {{"admin", "hide", "p1", "--store", "sqlite:x.db"}, ""},
+        {{"admin", "--store", "sqlite:x.db", "remove", "p1"}, ""},
+        {{"admin", "hide"}, "admin needs"},
+        {{"admin", "ban", "p1"}, "admin needs"},
+        {{"admin", "hide", "p1", "p2"}, "admin needs"},
+        {{"admin", "hide", "a.b"}, "not a player id"},
         {{"--trusted-proxy", "10.0.0.0/8", "--trusted-proxy", "::1"}, ""},
         {{"backup", "/tmp/copy.db", "--store", "sqlite:x.db"}, ""},
         {{"--listen", "9000"}, "--listen"},
@@ -49,6 +66,15 @@ TEST(ServerSettings, TheCommandLineIsCheckedWhereItEnters) {
         }
     }
     lb::Settings s;
+    EXPECT_EQ(lb::ParseSettings({"--daily-secret", "a secret\nwith a line"}, s).find("secret\n"),
+              std::string::npos)
+        << "a refused secret is never repeated";
+    lb::ParseSettings({"admin", "unhide", "p-7_x"}, s);
+    ASSERT_TRUE(s.admin);
+    EXPECT_EQ(s.admin->action, "unhide");
+    EXPECT_EQ(s.admin->player, "p-7_x");
+    lb::ParseSettings({"--now", "2026-12-25T23:59:30.250+01:00"}, s);
+    EXPECT_EQ(s.nowMs, 1798239570250) << "22:59:30.250 UTC";
     lb::ParseSettings({"--listen", "0.0.0.0:9000", "--environments", "dev,staging"}, s);
     EXPECT_EQ(s.host, "0.0.0.0");
     EXPECT_EQ(s.port, 9000);
