@@ -42,11 +42,28 @@ async function liftedPiece(game) {
   return (await game.state()).items.find((i) => /^Shap \d+$/.test(i.name) && i.w > 500);
 }
 
-// A key pressed, and the frames that carry it out drawn.
+// A key pressed, and the frames that carry it out drawn, up to where the pieces stand still:
+// a lifted piece grows to full size and a parked one shrinks over some frames, and what it
+// is part way is no answer.
 async function pressKey(game, key) {
   const { frames } = await game.state();
   await game.page.keyboard.press(key);
   await game.waitFor(async () => (await game.state()).frames >= frames + 3, `the frames after ${key}`);
+  const pieces = async () => {
+    const st = await game.state();
+    return { frames: st.frames, resting: st.resting, at: st.items.filter((i) => /^Shap \d+$/.test(i.name)) };
+  };
+  const same = (p, q) => p.length === q.length && p.every((i, k) =>
+    i.name === q[k].name && Math.abs(i.x - q[k].x) + Math.abs(i.y - q[k].y) + Math.abs(i.w - q[k].w) < 1);
+  let last = await pieces();
+  await game.waitFor(async () => {
+    const now = await pieces();
+    if (now.resting) return true;  // the picture has stood still a while
+    if (now.frames < last.frames + 2) return false;
+    const still = same(last.at, now.at);
+    last = now;
+    return still;
+  }, `the pieces to stand still after ${key}`);
 }
 
 // An ad that came up in front (an ad break during the round) is sat out and closed.
