@@ -25,8 +25,8 @@ namespace {
 
 using eng::services::RoundDone;
 using eng::services::RoundTicket;
-using eng::services::TicketDone;
 using eng::services::ServiceError;
+using eng::services::TicketDone;
 
 constexpr std::int64_t kNoon = 1798200000;  // 2026-12-25T...Z, a day of the test's own
 
@@ -180,6 +180,19 @@ TEST_F(VerifiedRounds, ARefusedRoundIsSaidAndNeverSentAgain) {
                "filled cells"));
     EXPECT_EQ(rounds().waiting(), 0u);
     rounds().Online();
+    engine.StepFrames(5);
+    EXPECT_EQ(server->attempts, std::vector<std::string>{"t1"}) << "sent once";
+}
+
+// A save as the next round sets up may keep the finished round again: it has gone already.
+TEST_F(VerifiedRounds, AFinishedRoundKeptAgainOnceHandedInIsNotSentAgain) {
+    Await([&] { return rounds().ticketsKept() == ::VerifiedRounds::kTicketsKept; }, 120,
+          "tickets kept ahead");
+    PlayARoundOut();
+    ASSERT_EQ(server->attempts, std::vector<std::string>{"t1"});
+    rounds().Finished("t1", server->handedIn.front().record.Text(), false);
+    EXPECT_EQ(rounds().waiting(), 0u);
+    rounds().Release();
     engine.StepFrames(5);
     EXPECT_EQ(server->attempts, std::vector<std::string>{"t1"}) << "sent once";
 }

@@ -369,6 +369,9 @@ void GMatrix::FetchIfCanPlaceInBlocks() {
 
 eng::Task GMatrix::CanPlaceInBlocks() {
     co_await eng::EndOfFrame{};
+    // A round whose end is on show has had its say: a check then (the daily round's day
+    // rotations set as the next round starts) would stop that round before it is dealt.
+    if (GameManager::gameEnded) co_return;
     keeper_.TakeEdits();
     if (keeper_.InPlay()) keeper_.FollowRotations(GameManager::RotationsLeft());
     std::vector<eng::Ref<GShap>> pieces;

@@ -139,6 +139,10 @@ void VerifiedRounds::TopUp() {
 void VerifiedRounds::Finished(const std::string& ticket, const std::string& record, bool final) {
     auto same = std::find_if(pending_.begin(), pending_.end(),
                              [&](const Pending& p) { return p.ticket == ticket; });
+    if (same == pending_.end() &&
+        std::find(closed_.begin(), closed_.end(), ticket) != closed_.end())
+        return;
+    if (final) Close(ticket);
     if (same != pending_.end()) {
         same->record = record;
         same->final = same->final || final;
@@ -154,8 +158,17 @@ void VerifiedRounds::Finished(const std::string& ticket, const std::string& reco
 }
 
 void VerifiedRounds::Release() {
-    for (Pending& p : pending_) p.final = true;
+    for (Pending& p : pending_) {
+        if (!p.final) Close(p.ticket);
+        p.final = true;
+    }
     HandIn();
+}
+
+void VerifiedRounds::Close(const std::string& ticket) {
+    if (std::find(closed_.begin(), closed_.end(), ticket) != closed_.end()) return;
+    if (closed_.size() >= kMostPending) closed_.erase(closed_.begin());
+    closed_.push_back(ticket);
 }
 
 void VerifiedRounds::Online() {
@@ -178,7 +191,10 @@ void VerifiedRounds::HandIn() {
                                                             std::int64_t score) {
             if (alive.expired()) return;
             handingIn_ = false;
-            if (error && error->kind != ServiceError::Kind::Other) return;  // offline: later
+            if (error && error->kind != ServiceError::Kind::Other) {  // offline: later
+                eng::Log::Info("A finished round waits to be handed in: " + error->message);
+                return;
+            }
             if (error) {
                 eng::Log::Warning("Round refused by the leaderboard: " + error->message);
             } else {

@@ -62,6 +62,7 @@ class VerifiedRounds {
     void DropExpired();
     void TopUp();
     void HandIn();
+    void Close(const std::string& ticket);
     void SendName();
     std::int64_t NowUnix() const;
 
@@ -70,6 +71,9 @@ class VerifiedRounds {
     eng::LineFile pendingFile_;
     std::vector<eng::services::RoundTicket> tickets_;
     std::vector<Pending> pending_;
+    // Rounds made final in this session, handed in or on their way: a finished round kept
+    // again afterwards (a save as the next round sets up) is not a round to send again.
+    std::vector<std::string> closed_;
     bool askingTicket_ = false;
     bool handingIn_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

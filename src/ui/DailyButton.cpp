@@ -9,6 +9,15 @@ using eng::services::ServiceError;
 void DailyButton::OnEnable() {
     if (caption) caption->text = kInvite;
     ShowStanding();
+    // At launch the start screen shows before the sign-in: the standing comes with it.
+    readySubscription_ =
+        OnlineLeaderBoard::OnServicesReady.Add([self = eng::Ref<DailyButton>(this)] {
+            if (self) self->ShowStanding();
+        });
+}
+
+void DailyButton::OnDisable() {
+    OnlineLeaderBoard::OnServicesReady.Remove(readySubscription_);
 }
 
 // The player's row of today's board, when there is one to show.

@@ -20,8 +20,10 @@ class DailyButton : public eng::Behaviour {
 
   protected:
     void OnEnable() override;
+    void OnDisable() override;
 
   private:
     void ShowStanding();
     bool asking_ = false;
+    int readySubscription_ = 0;
 };
