@@ -56,6 +56,12 @@ class LeaderboardServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    // Stopped and started again on the same port and store, with other settings.
+    void Restart(std::vector<std::string> extra) {
+        Stop();
+        extra_ = std::move(extra);
+        Start();
+    }
     void Stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
