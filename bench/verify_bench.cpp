@@ -9,50 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "round_player.h"
 #include "rules/Record.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The place where the piece completes the most lines, the first such one in the search.
-std::optional<rules::Move> BestDrop(const rules::Round& round) {
-    std::optional<rules::Move> best;
-    int bestLines = -1;
-    for (int from = 0; from < rules::Move::kFirstLoose; ++from) {
-        for (const rules::Move& drop : round.Drops(from)) {
-            rules::Grid after = round.grid();
-            after.Fill(
-                after.Footprint(round.ShapeOf(*round.PieceAt(from), drop.turns), drop.x, drop.y),
-                0);
-            const int lines = after.FullLines().Count();
-            if (lines > bestLines) {
-                bestLines = lines;
-                best = drop;
-            }
-        }
-    }
-    return best;
-}
-
-rules::Record PlayOne(std::uint64_t seed) {
-    rules::Record record;
-    record.start = {seed, 0, 0, false};
-    rules::Round round = record.Begin(rules::Catalogue::Standard());
-    std::int64_t ms = 0;
-    while (!round.over() && record.moves.size() < 5000) {
-        std::optional<rules::Move> move = BestDrop(round);
-        if (!move && !round.parked()) {
-            for (int k = 0; k < 3 && !move; ++k) {
-                if (round.tray(k)) move = rules::Move::ParkFrom(k);
-            }
-        }
-        if (!move || !round.Apply(*move).ok()) break;
-        record.moves.push_back({ms += 600, *move});
-    }
-    record.score = round.score();
-    return record;
-}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -66,7 +28,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> texts;
     std::size_t moves = 0;
     for (int r = 0; r < rounds; ++r) {
-        records.push_back(PlayOne(static_cast<std::uint64_t>(r) + 1));
+        records.push_back(lbtest::RoundPlayer().Play(static_cast<std::uint64_t>(r) + 1));
         texts.push_back(records.back().Text());
         moves += records.back().moves.size();
     }
