@@ -301,6 +301,8 @@ TEST_F(VerifiedOnline, TwoPlayersDailyRoundsMeetOnTodayInOrderWithTheirNeighbour
     const ListedRow& mine = list.rows()[static_cast<std::size_t>(list.mine())];
     EXPECT_EQ(mine.row.playerId, bo);
     EXPECT_EQ(mine.row.score, boScore);
+    EXPECT_EQ(mine.row.name, rounds().Name()) << "a player with no name of his own is listed "
+                                                 "by the name the game gives him";
     const auto at = std::find(order.begin(), order.end(), bo) - order.begin();
     EXPECT_EQ(mine.row.rank, at + 1);
     const json around =

@@ -167,10 +167,11 @@ BoardAnswers::NameFault BoardAnswers::FaultOf(std::string_view name) {
 }
 
 std::string BoardAnswers::DefaultName(std::string_view playerId) {
-    // FNV-1a of the id: a stable number, spread enough that neighbours rarely share one.
+    // FNV-1a of the id, four digits: the number the leaderboard server lists the player by.
     std::uint32_t h = 2166136261u;
     for (char c : playerId) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return "Player " + std::to_string(1000 + h % 9000);
+    const std::string digits = std::to_string(h % 10000);
+    return "Player " + std::string(4 - digits.size(), '0') + digits;
 }
 
 std::optional<RoundTicket> BoardAnswers::Ticket(const json& body) {
