@@ -17,6 +17,7 @@
 #include "board/GMatrix.h"
 #include "board/GShap.h"
 #include "board/GShapCreator.h"
+#include "board/GShapStorage.h"
 #include "board/RoundKeeper.h"
 #include "engine_test_util.h"
 #include "leaderboard_server.h"
@@ -88,11 +89,19 @@ struct Rival {
     }
 };
 
-class VerifiedOnline : public ::testing::Test {
+// On each of the server's stores.
+class VerifiedOnline : public ::testing::TestWithParam<std::string> {
   protected:
     sdltest::ScratchDir dir;
+    std::unique_ptr<RedisProcess> redis =
+        GetParam() == "redis" ? std::make_unique<RedisProcess>(dir / "") : nullptr;
     Clock::time_point now = At(25, 10, 0);
-    LeaderboardServer server{dir / "", {"--now", Rfc3339(now)}};
+    LeaderboardServer server{
+        dir / "",
+        {"--now", Rfc3339(now), "--daily-secret", "the-games-own-daily-secret-4"},
+        redis ? redis->url() : ""};
+
+    void SetUp() override { ASSERT_TRUE(!redis || redis->up()) << "Redis for the store"; }
     std::unique_ptr<eng::Engine> engine;
     app::Player* player = nullptr;
     int launches = 0;
@@ -170,16 +179,27 @@ class VerifiedOnline : public ::testing::Test {
         })) << "the daily round dealt";
         engine->StepFrames(3);
     }
-    // The built-in player, quick, until the round in play is over and its end screen left
-    // (the bonus has had its chance, the record is final). The score the game counted.
+    // A hasty player until the round in play is over and its end screen left (the bonus has
+    // had its chance, the record is final): through the pointer, each piece onto the first
+    // place it fits, parked when it fits nowhere; the built-in player only answers the panels
+    // and plays again. The score the game counted.
     std::int64_t PlayOut() {
         auto& bot = engine->CreateObject("AutoPlayer").AddBehaviour<app::AutoPlayer>();
+        bot.thinkFrames = 30;  // slow enough to leave the end screen to the test
+        bot.movesLeft = 0;
+        for (int steps = 0; !ui().endPanel()->activeInHierarchy(); ++steps) {
+            if (steps == 20000)
+                throw enginetest::WaitTimedOut("a round's end; the log ends:\n" + LogEnd());
+            HastyMove();
+        }
+        // Until the next round is dealt: the one before is over and done with then. Its score
+        // is the one on the end screen as it is left, the bonus in.
         bot.thinkFrames = 1;
-        Await([&] { return ui().endPanel()->activeInHierarchy(); }, 60 * 600, "a round's end");
-        const std::int64_t score = GameManager::Score();
-        // Until the next round is dealt: the one before is over and done with then.
+        std::int64_t score = -1;
         EXPECT_TRUE(StepUntilAnswered(*engine,
                                       [&] {
+                                          if (ui().endPanel()->activeInHierarchy())
+                                              score = GameManager::Score();
                                           const RoundKeeper& keeper = GMatrix::matrix()->keeper();
                                           return !ui().endPanel()->activeInHierarchy() &&
                                                  keeper.InPlay() && !keeper.round().over() &&
@@ -190,7 +210,37 @@ class VerifiedOnline : public ::testing::Test {
         engine->DestroyImmediate(bot.gameObject());
         return score;
     }
-    // From the round the built-in player went on to, through its settings, home.
+    // One drop, the first that takes, of a tray piece or the parked one; or a tray piece
+    // parked when none fits; or a frame.
+    void HastyMove() {
+        const RoundKeeper& keeper = GMatrix::matrix()->keeper();
+        if (!GameManager::GameStart() || !keeper.InPlay() || keeper.round().over()) {
+            engine->Step(kStep);
+            return;
+        }
+        const std::size_t made = keeper.record().moves.size();
+        auto piece = [&](int from) -> GShap* {
+            if (from < 3) return GMatrix::matrix()->shapCreator->slot(from).get();
+            return GMatrix::matrix()->shapStorage->shap.get();
+        };
+        for (int from = 0; from <= rules::Move::kParked; ++from) {
+            for (const rules::Move& drop : keeper.round().Drops(from)) {
+                if (!piece(from)) break;
+                player->Drop(*piece(from), {drop.x, drop.y});
+                app::PlayOut(*engine, *player);
+                if (keeper.record().moves.size() > made) return;
+            }
+        }
+        for (int slot = 0; slot < 3 && !keeper.round().parked(); ++slot) {
+            if (GShap* tray = piece(slot)) {
+                player->Park(*tray);
+                app::PlayOut(*engine, *player);
+                return;
+            }
+        }
+        engine->Step(kStep);
+    }
+    // From the round played again, through its settings, home.
     void GoHome() {
         Click(*ui().inGamePanel()->FindChild("SettingsButton"));
         Click(*ui().settingsUi->homeButton);
@@ -248,7 +298,7 @@ std::vector<std::string> Ids(const json& entries) {
     return ids;
 }
 
-TEST_F(VerifiedOnline, TwoPlayersDailyRoundsMeetOnTodayInOrderWithTheirNeighbours) {
+TEST_P(VerifiedOnline, TwoPlayersDailyRoundsMeetOnTodayInOrderWithTheirNeighbours) {
     Launch("ada");
     SignedIn();
     ASSERT_TRUE(rounds().SetName("Ada"));
@@ -261,8 +311,7 @@ TEST_F(VerifiedOnline, TwoPlayersDailyRoundsMeetOnTodayInOrderWithTheirNeighbour
     // Others play the day's deal in between, so that Ada and Bo have neighbours of both kinds.
     for (int variant = 0; variant < 14; ++variant) DailyRival(variant);
 
-    // Bo plays the same deal on another device, his first drop elsewhere than the built-in
-    // player would make it.
+    // Bo plays the same deal on another device, his first drop elsewhere than Ada's.
     Launch("bo");
     SignedIn();
     const std::string bo = me();
@@ -332,7 +381,7 @@ TEST_F(VerifiedOnline, TwoPlayersDailyRoundsMeetOnTodayInOrderWithTheirNeighbour
     EXPECT_EQ(hers.list->rows()[static_cast<std::size_t>(hers.list->mine())].row.name, "Ada");
 }
 
-TEST_F(VerifiedOnline, RoundsPlayedOfflineReachTheBoardsWhenTheServerIsBack) {
+TEST_P(VerifiedOnline, RoundsPlayedOfflineReachTheBoardsWhenTheServerIsBack) {
     Launch("ada");
     SignedIn();
     const std::string ada = me();
@@ -356,7 +405,7 @@ TEST_F(VerifiedOnline, RoundsPlayedOfflineReachTheBoardsWhenTheServerIsBack) {
     EXPECT_EQ(Board("daily").value("count", -1), 0) << "own rounds are not the day's";
 }
 
-TEST_F(VerifiedOnline, ARecordChangedOnTheDiskIsRefusedWithTheReasonAndNeverSentAgain) {
+TEST_P(VerifiedOnline, ARecordChangedOnTheDiskIsRefusedWithTheReasonAndNeverSentAgain) {
     Launch("ada");
     SignedIn();
     server.Stop();
@@ -387,7 +436,7 @@ TEST_F(VerifiedOnline, ARecordChangedOnTheDiskIsRefusedWithTheReasonAndNeverSent
     EXPECT_FALSE(engine->log().Contains("Round refused")) << "sent once";
 }
 
-TEST_F(VerifiedOnline, TheDayRollsOverAndYesterdaysBoardIsAnArchive) {
+TEST_P(VerifiedOnline, TheDayRollsOverAndYesterdaysBoardIsAnArchive) {
     Launch("ada");
     SignedIn();
     StartDaily();
@@ -407,5 +456,8 @@ TEST_F(VerifiedOnline, TheDayRollsOverAndYesterdaysBoardIsAnArchive) {
     EXPECT_EQ(yesterday["entries"][0]["score"], score);
     EXPECT_EQ(Board("weekly")["entries"][0]["score"], score) << "the week goes on";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, VerifiedOnline, ::testing::Values("sqlite", "redis"),
+                         [](const auto& store) { return store.param; });
 
 }  // namespace
