@@ -69,8 +69,8 @@ describe('the leaderboard screen and the name field on a phone', { timeout: 2400
     await game.tap((await game.items('TabALL TIME'))[0]);
     await game.waitFor(async () => (await game.items('Headline'))
       .some((i) => i.text === 'Nobody is on this board yet' && i.a > 0.9), 'the empty board');
-    assert.deepEqual(server.table.reads.filter((b) => b === 'daily').length, 2,
-      'the day\'s board: its top and the player\'s neighbourhood, once');
+    assert.deepEqual(server.table.reads.filter((b) => /^daily( around 5)?$/.test(b)).sort(),
+      ['daily', 'daily around 5'], 'the day\'s board: its top and the player\'s neighbourhood, once');
 
     await game.page.keyboard.press('Escape');
     await game.waitFor(async () => (await game.items('Title')).every((i) => i.text !== 'LEADERBOARD'),

@@ -79,15 +79,16 @@ export async function startBoardsServer({ port = 0, boards = {} } = {}) {
         return send(200, { entry: null, count: 0 });
       }
       if (what === 'leaderboards' && kBoards.includes(id) && sub === 'scores' && !player) {
-        table.reads.push(id);
         const rows = ranked(table.boards[id]);
         const base = { count: rows.length, period: kPeriods[id] };
         if (url.searchParams.get('around') === 'me') {
           const n = Number(url.searchParams.get('n') ?? 5);
+          table.reads.push(`${id} around ${n}`);
           const mine = rows.find((r) => r.playerId === me);
           const entries = mine ? rows.filter((r) => Math.abs(r.rank - mine.rank) <= n) : [];
           return send(200, { ...base, entries, me: mine ?? null });
         }
+        table.reads.push(id);
         return send(200, { ...base, entries: rows.slice(0, Number(url.searchParams.get('limit') ?? 100)) });
       }
       return send(404, { error: 'no such path' });
