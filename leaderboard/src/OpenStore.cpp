@@ -6,15 +6,15 @@
 
 namespace lb {
 
-std::unique_ptr<Store> OpenStore(const std::string& spec, const StoreOptions& options) {
+std::unique_ptr<Store> OpenStore(const std::string& address, const StoreOptions& options) {
     const std::string sqlite = "sqlite:";
-    if (spec.rfind(sqlite, 0) == 0 && spec.size() > sqlite.size()) {
-        return std::make_unique<SqliteStore>(spec.substr(sqlite.size()),
+    if (address.rfind(sqlite, 0) == 0 && address.size() > sqlite.size()) {
+        return std::make_unique<SqliteStore>(address.substr(sqlite.size()),
                                              SqliteStore::Options{options.connections});
     }
-    if (spec.rfind("redis://", 0) == 0) {
+    if (address.rfind("redis://", 0) == 0) {
         std::string why;
-        auto url = RedisUrl::Parse(spec, why);
+        auto url = RedisUrl::Parse(address, why);
         if (!url) throw std::invalid_argument(why);
         return std::make_unique<RedisStore>(*url, options);
     }

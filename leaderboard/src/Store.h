@@ -155,6 +155,6 @@ struct StoreOptions {
 // "sqlite:FILE" or "redis://[USER:PASSWORD@]HOST:PORT[/DB]". Throws StoreError when the store
 // cannot be opened and std::invalid_argument when the text names no store; neither message
 // ever carries a password.
-std::unique_ptr<Store> OpenStore(const std::string& spec, const StoreOptions& options);
+std::unique_ptr<Store> OpenStore(const std::string& address, const StoreOptions& options);
 
 }  // namespace lb

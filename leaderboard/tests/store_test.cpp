@@ -116,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis")
                          [](const auto& info) { return info.param; });
 
 TEST(StoreSpec, RefusesWhatNamesNoStore) {
-    for (const char* spec : {"", "sqlite:", "redis://", "redis://host", "redis://host:0",
-                             "redis://host:99999", "mysql://x", "file.db"}) {
-        EXPECT_THROW(lb::OpenStore(spec, {}), std::invalid_argument) << spec;
+    for (const char* address : {"", "sqlite:", "redis://", "redis://host", "redis://host:0",
+                                "redis://host:99999", "mysql://x", "file.db"}) {
+        EXPECT_THROW(lb::OpenStore(address, {}), std::invalid_argument) << address;
     }
     lb::asio::io_context loop;
     EXPECT_THROW(lb::OpenStore("redis://127.0.0.1:" + std::to_string(lbtest::FreePort()),
