@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/Scene.h"
+#include "frame_stats.h"
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
@@ -39,26 +40,9 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr double kFrameMicros = 1e6 / 60;
 constexpr int kWidth = 540, kHeight = 960;  // the window's default size
 
-double CpuMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-}
-
-struct Stats {
-    double mean = 0, p50 = 0, p99 = 0, max = 0;
-};
-
-Stats Summarise(std::vector<double> micros) {
-    Stats s;
-    if (micros.empty()) return s;
-    std::sort(micros.begin(), micros.end());
-    double sum = 0;
-    for (double m : micros) sum += m;
-    auto at = [&](double q) { return micros[static_cast<size_t>(q * (micros.size() - 1))]; };
-    s = {sum / micros.size(), at(0.5), at(0.99), micros.back()};
-    return s;
-}
+using benchstats::CpuMicros;
+using benchstats::Stats;
+using benchstats::Summarise;
 
 // A fresh game under the built-in player, on its own data directory.
 class Game {

@@ -60,10 +60,11 @@ class Api {
     asio::awaitable<std::optional<std::string>> Bearer(const HttpRequest& request,
                                                        const std::string& environment);
     asio::awaitable<std::string> DailySecret();
-    // The period a board read names (the current one, or an archive); nothing when it is
-    // not kept, with the refusal in `refused`.
-    std::optional<BoardPeriod> PeriodOf(const Scope& scope, const BoardQuery& query,
-                                        HttpResponse& refused) const;
+    // A board read's query, into `query`, and the period it names (the current one, or an
+    // archive); nothing when the query is not one or the period is not kept, with the
+    // refusal in `refused`.
+    std::optional<BoardPeriod> PeriodOf(const HttpRequest& request, const Scope& scope,
+                                        BoardQuery& query, HttpResponse& refused) const;
     std::vector<Period> PeriodsFor(const Ticket& ticket, std::int64_t nowMs) const;
     // Starts dropping what is past its time, at most once a minute an environment.
     asio::awaitable<void> DropExpiredSoon(const std::string& environment);

@@ -202,8 +202,12 @@ asio::awaitable<HttpResponse> Api::SubmitRound(const HttpRequest& request, const
                          {"boards", boards}});
 }
 
-std::optional<BoardPeriod> Api::PeriodOf(const Scope& scope, const BoardQuery& query,
-                                         HttpResponse& refused) const {
+std::optional<BoardPeriod> Api::PeriodOf(const HttpRequest& request, const Scope& scope,
+                                         BoardQuery& query, HttpResponse& refused) const {
+    if (std::string why = ReadBoardQuery(request.query, query); !why.empty()) {
+        refused = Refusal(400, why);
+        return std::nullopt;
+    }
     const std::int64_t now = clock_.NowMs();
     const std::int64_t today = DayOf(now);
     BoardPeriod period;
@@ -227,11 +231,8 @@ std::optional<BoardPeriod> Api::PeriodOf(const Scope& scope, const BoardQuery& q
 
 asio::awaitable<HttpResponse> Api::GetBoard(const HttpRequest& request, const Scope& scope) {
     BoardQuery query;
-    if (std::string why = ReadBoardQuery(request.query, query); !why.empty()) {
-        co_return Refusal(400, why);
-    }
     HttpResponse refused;
-    auto period = PeriodOf(scope, query, refused);
+    auto period = PeriodOf(request, scope, query, refused);
     if (!period) co_return refused;
     if (!query.around) {
         TopRead read = co_await store_.ReadBoard(scope.environment, period->Key(), query.limit);
@@ -251,11 +252,8 @@ asio::awaitable<HttpResponse> Api::GetBoard(const HttpRequest& request, const Sc
 
 asio::awaitable<HttpResponse> Api::GetBoardEntry(const HttpRequest& request, const Scope& scope) {
     BoardQuery query;
-    if (std::string why = ReadBoardQuery(request.query, query); !why.empty()) {
-        co_return Refusal(400, why);
-    }
     HttpResponse refused;
-    auto period = PeriodOf(scope, query, refused);
+    auto period = PeriodOf(request, scope, query, refused);
     if (!period) co_return refused;
     auto stored = co_await store_.TokenHash(scope.environment, scope.player);
     if (!TokenMatches(request, stored)) co_return Unauthorized(request);

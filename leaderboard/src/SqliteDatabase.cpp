@@ -206,7 +206,11 @@ void SqliteDatabase::Prepare() {
 }
 
 sqlite3_stmt* SqliteDatabase::Bind(Statement which, std::initializer_list<std::string_view> texts) {
-    sqlite3_stmt* s = statements_.at(which);
+    return Rebound(statements_.at(which), texts);
+}
+
+sqlite3_stmt* SqliteDatabase::Rebound(sqlite3_stmt* s,
+                                      std::initializer_list<std::string_view> texts) {
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     int index = 0;
@@ -374,13 +378,7 @@ sqlite3_stmt* SqliteDatabase::Query(const char* sql,
         queries_.erase(sql);
         throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(db_));
     }
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    int index = 0;
-    for (std::string_view text : texts) {
-        sqlite3_bind_text(s, ++index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    return s;
+    return Rebound(s, texts);
 }
 
 }  // namespace lb

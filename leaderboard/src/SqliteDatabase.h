@@ -77,6 +77,7 @@ class SqliteDatabase {
   private:
     // The statement, reset, with these texts bound as its first parameters.
     sqlite3_stmt* Bind(Statement which, std::initializer_list<std::string_view> texts);
+    static sqlite3_stmt* Rebound(sqlite3_stmt* s, std::initializer_list<std::string_view> texts);
     bool Step(sqlite3_stmt* s);
     std::optional<std::int64_t> Score(const std::string& environment, const std::string& board,
                                       const std::string& playerId);
