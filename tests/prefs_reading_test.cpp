@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -187,21 +188,39 @@ TEST(PrefsReading, AValueIsShownInItsStoredForm) {
     EXPECT_EQ(prefs.StoredForm("missing"), "");
 }
 
+// What a store was handed, in order. The writer thread adds to it while the test reads it, so
+// the test reads copies.
+class WriteLog {
+  public:
+    void Add(const std::string& contents) {
+        std::lock_guard lock(mutex_);
+        writes_.push_back(contents);
+    }
+    std::vector<std::string> Taken() const {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> writes_;
+};
+
 // A store that records what it was handed, in memory.
 class RecordingStorage : public eng::DurableStorage {
   public:
-    explicit RecordingStorage(std::vector<std::string>& writes) : writes_(writes) {}
+    explicit RecordingStorage(WriteLog& writes) : writes_(writes) {}
     std::string name() const override { return "memory"; }
     bool Check(const std::string&, std::string&) override { return true; }
     ReadResult Read() override { return {}; }
     bool Write(const std::string& contents, std::string&) override {
-        writes_.push_back(contents);
+        writes_.Add(contents);
         return true;
     }
     std::optional<std::string> MoveAside(std::string&) override { return std::nullopt; }
 
   private:
-    std::vector<std::string>& writes_;
+    WriteLog& writes_;
 };
 
 // Records a Save made by a behaviour half-way through its changes.
@@ -223,7 +242,7 @@ class SavesHalfway : public eng::Behaviour {
 // A save in the middle of a frame writes the store as the frame found it; the frame's changes
 // are written together after it, never half of them.
 TEST(PrefsReading, ASnapshotNeverHoldsHalfAFramesChanges) {
-    std::vector<std::string> writes;
+    WriteLog writes;
     eng::Engine engine;
     engine.log().SetEcho(false);
     ASSERT_TRUE(engine.prefs().Open(std::make_unique<RecordingStorage>(writes)));
@@ -231,17 +250,17 @@ TEST(PrefsReading, ASnapshotNeverHoldsHalfAFramesChanges) {
     engine.prefs().SetString("BoardState", "after 5");
     auto& saver = engine.CreateObject("Saver").AddBehaviour<SavesHalfway>();
     engine.StepFrames(2);  // not yet written: the change has not settled
-    ASSERT_TRUE(writes.empty());
+    ASSERT_TRUE(writes.Taken().empty());
     saver.save = true;
     engine.StepFrames(1);
-    ASSERT_GE(writes.size(), 1u);  // the Save's write, done before the Save returned
-    EXPECT_EQ(eng::Prefs::Parse(writes.front()),
+    ASSERT_GE(writes.Taken().size(), 1u);  // the Save's write, done before the Save returned
+    EXPECT_EQ(eng::Prefs::Parse(writes.Taken().front()),
               (Values{{"Score", 5}, {"BoardState", std::string("after 5")}}));
     // The frame's own changes follow as it ends, whole, without waiting for the write delay
     // (the next frame takes the writer's outcome).
     engine.StepFrames(1);
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(eng::Prefs::Parse(writes.back()),
+    ASSERT_EQ(writes.Taken().size(), 2u);
+    EXPECT_EQ(eng::Prefs::Parse(writes.Taken().back()),
               (Values{{"Score", 15}, {"BoardState", std::string("after 15")}}));
     EXPECT_FALSE(engine.prefs().unsaved());
 }
@@ -265,7 +284,7 @@ class Moves : public eng::Behaviour {
 };
 
 TEST(PrefsReading, AFlushInTheMiddleOfAFrameWritesTheWholeFrameAsItEnds) {
-    std::vector<std::string> writes;
+    WriteLog writes;
     eng::Engine engine;
     engine.log().SetEcho(false);
     ASSERT_TRUE(engine.prefs().Open(std::make_unique<RecordingStorage>(writes)));
@@ -273,21 +292,21 @@ TEST(PrefsReading, AFlushInTheMiddleOfAFrameWritesTheWholeFrameAsItEnds) {
     for (int move = 1; move <= 3; ++move) {
         mover.move = move;
         engine.StepFrames(2);  // the move's frame, and the one that takes the writer's outcome
-        ASSERT_EQ(writes.size(), static_cast<size_t>(move)) << "one write a move";
-        EXPECT_EQ(eng::Prefs::Parse(writes.back()),
+        ASSERT_EQ(writes.Taken().size(), static_cast<size_t>(move)) << "one write a move";
+        EXPECT_EQ(eng::Prefs::Parse(writes.Taken().back()),
                   (Values{{"Score", move * 10},
                           {"BoardState", "board " + std::to_string(move)},
                           {"RoundState", "round " + std::to_string(move)}}));
     }
     engine.StepFrames(120);
-    EXPECT_EQ(writes.size(), 3u) << "nothing more to write";
+    EXPECT_EQ(writes.Taken().size(), 3u) << "nothing more to write";
 }
 
 // Stepped faster than real time, the store writes as often as the wall clock allows, not as
 // often as the game's clock would: a minute of play in no time at all is one write, plus the
 // one at the end.
 TEST(PrefsReading, AFastForwardRunWritesByTheWallClock) {
-    std::vector<std::string> writes;
+    WriteLog writes;
     auto wall = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 40));
     eng::Engine engine;
     engine.log().SetEcho(false);
@@ -297,17 +316,17 @@ TEST(PrefsReading, AFastForwardRunWritesByTheWallClock) {
         engine.prefs().SetInt("frame", f);
         engine.Step(1.0f / 60);
     }
-    EXPECT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes.Taken().size(), 1u);
     // At the pace of real time the game's clock decides again: a write each half second.
     for (int f = 0; f < 120; ++f) {
         engine.prefs().SetInt("frame", f);
         wall += std::chrono::microseconds(16667);
         engine.Step(1.0f / 60);
     }
-    EXPECT_GE(writes.size(), 1u + 3u);
-    EXPECT_LE(writes.size(), 1u + 4u);
+    EXPECT_GE(writes.Taken().size(), 1u + 3u);
+    EXPECT_LE(writes.Taken().size(), 1u + 4u);
     ASSERT_TRUE(engine.prefs().Save());
-    EXPECT_EQ(std::get<int>(eng::Prefs::Parse(writes.back())->at("frame")), 119);
+    EXPECT_EQ(std::get<int>(eng::Prefs::Parse(writes.Taken().back())->at("frame")), 119);
 }
 
 }  // namespace
