@@ -46,11 +46,32 @@ class TableServices : public eng::services::LocalServices {
 
     std::map<std::string, Board> boards;
     int delayFrames = 1;
+    // Frames the start-up takes; until it is done, boards are refused as by the HTTP client,
+    // which has no address to read them from yet.
+    int startUpFrames = 0;
     int reads = 0;                   // GetBoard calls
     std::vector<std::string> names;  // SetName calls
 
+    void Initialize(const std::string& environment, eng::services::Done done) override {
+        if (startUpFrames == 0) {
+            initialised_ = true;
+            return LocalServices::Initialize(environment, std::move(done));
+        }
+        completions_.Begin(startUpFrames).Post([this, environment, done] {
+            LocalServices::Initialize(environment, [this, done](auto error) {
+                initialised_ = !error;
+                done(error);
+            });
+        });
+    }
+
     void GetBoard(const std::string& board, int limit, eng::services::BoardDone done) override {
         ++reads;
+        if (!initialised_) {
+            return Later([done] {
+                done(ServiceError{ServiceError::Kind::Request, "services not initialised"}, {});
+            });
+        }
         if (!boards.count(board)) return LocalServices::GetBoard(board, limit, std::move(done));
         const Board table = boards[board];
         Later([table, limit, done] {
@@ -107,6 +128,7 @@ class TableServices : public eng::services::LocalServices {
     }
 
     eng::Completions& completions_;
+    bool initialised_ = false;
 };
 
 }  // namespace boards

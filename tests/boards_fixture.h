@@ -27,16 +27,19 @@ class BoardsFixture : public ::testing::Test {
     eng::Engine engine;
     app::Player* player = nullptr;
     boards::TableServices* services = nullptr;
+    int startUpFrames = 0;  // more: the test sees the start-up through
 
     void SetUp() override {
         engine.log().SetEcho(false);
         auto owned = std::make_unique<boards::TableServices>(engine.completions());
         services = owned.get();
         services->set_playerId("me");
+        services->startUpFrames = startUpFrames;
         engine.SetServices(std::move(owned));
         app::BuildScene(engine);
         player = &engine.CreateObject("Player").AddBehaviour<app::Player>();
-        Await([&] { return engine.services().IsSignedIn(); }, 60, "the sign-in");
+        if (startUpFrames == 0)
+            Await([&] { return engine.services().IsSignedIn(); }, 60, "the sign-in");
     }
 
     GameUI& ui() { return *GameManager::GameUi(); }

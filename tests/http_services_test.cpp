@@ -255,6 +255,19 @@ TEST_F(HttpServicesTest, AnAnswerTooLargeIsARequestFailure) {
     EXPECT_FALSE(s->IsSignedIn());
 }
 
+// Before the services are initialised there is no environment to read a board of: the read
+// is refused as such, and nothing is asked of the server.
+TEST_F(HttpServicesTest, ABoardReadBeforeTheStartIsRefusedWithoutARequest) {
+    std::atomic<int> asked{0};
+    FakeHttpServer server([&](int, const std::string&, const std::atomic<bool>&) { ++asked; });
+    auto s = Open(server.url(), "");
+    auto error = Wait([&](auto d) { s->GetBoard("daily", 10, [d](auto e, auto) { d(e); }); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, ServiceError::Kind::Request);
+    EXPECT_EQ(error->message, "services not initialised");
+    EXPECT_EQ(asked, 0);
+}
+
 // A server that takes the connection and says nothing: every call a player waits on gives up
 // after its couple of seconds.
 TEST_F(HttpServicesTest, ASilentServerFailsFastOnEveryCallAPlayerWaitsOn) {

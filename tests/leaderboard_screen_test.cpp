@@ -298,3 +298,29 @@ TEST_F(Boards, ALateAnswerForAnotherTabIsNotShown) {
 }
 
 }  // namespace
+
+// A slow start-up: the player is signed in two seconds after launch.
+class BoardsAtLaunch : public BoardsFixture {
+  protected:
+    BoardsAtLaunch() { startUpFrames = 120; }
+};
+
+// The trophy pressed before the player is signed in: the screen waits for the sign-in and
+// then reads the board with the player's own row, instead of saying it could not be read.
+TEST_F(BoardsAtLaunch, TheBoardOpenedBeforeTheSignInIsReadOnceItIsDone) {
+    services->boards["daily"] = {PlayersWithMe(30, 12), "2026-12-25", {}, {}};
+    Await([&] { return ui().startPanel()->FindChild("BoardsButton")->activeInHierarchy(); }, 60,
+          "the start screen");
+    ASSERT_FALSE(engine.services().IsSignedIn());
+    Click(*ui().startPanel()->FindChild("BoardsButton"));
+    ASSERT_TRUE(screen().gameObject().activeSelf());
+    engine.StepFrames(30);
+    EXPECT_EQ(screen().state(), State::Loading);
+    EXPECT_FALSE(engine.services().IsSignedIn());
+    Await([&] { return screen().state() != State::Loading; }, 300, "the board's answer");
+    EXPECT_TRUE(engine.services().IsSignedIn());
+    EXPECT_EQ(screen().state(), State::Ready);
+    EXPECT_EQ(services->reads, 1) << "read once, after the sign-in";
+    engine.StepFrames(12);
+    EXPECT_TRUE(Shows("Me Myself")) << "the player's own row is there";
+}

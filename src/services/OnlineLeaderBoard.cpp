@@ -58,11 +58,15 @@ void OnlineLeaderBoard::Restart() {
 }
 
 void OnlineLeaderBoard::StartUp() {
+    startingUp_ = true;
     eng::Ref<OnlineLeaderBoard> self(this);
     InitializeOnlineServices([self] {
         if (!self) return;
         self->SignInAnonymously([self] {
-            if (self) self->rounds().Online();
+            if (self) {
+                self->startingUp_ = false;
+                self->rounds().Online();
+            }
             OnServicesReady.Raise();
         });
     });
@@ -78,12 +82,16 @@ void OnlineLeaderBoard::InitializeOnlineServices(std::function<void()> next) {
 }
 
 void OnlineLeaderBoard::SignInAnonymously(std::function<void()> next) {
-    engine().services().SignInAnonymously([next](std::optional<ServiceError> error) {
+    eng::Ref<OnlineLeaderBoard> self(this);
+    engine().services().SignInAnonymously([self, next](std::optional<ServiceError> error) {
         if (error) {
             bool caught = error->kind == ServiceError::Kind::Authentication ||
                           error->kind == ServiceError::Kind::Request;
             eng::Log::Error("Sign-in failed: " + error->message);
-            if (!caught) return;  // an unexpected failure ends the start-up
+            if (!caught) {  // an unexpected failure ends the start-up
+                if (self) self->startingUp_ = false;
+                return;
+            }
         }
         next();
     });

@@ -31,6 +31,10 @@ class OnlineLeaderBoard : public eng::Behaviour {
     // The score as the log shows it: "12.9", "100".
     static std::string ScoreText(double score);
 
+    // From the start until the player is signed in (or the sign-in has failed): what is read
+    // from the leaderboard meanwhile would be read without the player, or not at all.
+    bool startingUp() const { return startingUp_; }
+
     // The rounds handed in to be verified, their tickets and the player's name.
     VerifiedRounds& rounds() { return *rounds_; }
 
@@ -55,5 +59,6 @@ class OnlineLeaderBoard : public eng::Behaviour {
                      const std::function<void()>& callbackFail);
 
     Held held_;
+    bool startingUp_ = false;
     std::unique_ptr<VerifiedRounds> rounds_;
 };

@@ -85,6 +85,7 @@ void LeaderboardUi::Open() {
 
 void LeaderboardUi::Close() {
     ++generation_;  // what is still on its way is for nobody
+    waitsForStartUp_ = false;
     gameObject().SetActive(false);
 }
 
@@ -97,6 +98,7 @@ void LeaderboardUi::Select(Tab tab) {
     auto kept = kept_.find(tab);
     if (kept != kept_.end()) {
         ++generation_;
+        waitsForStartUp_ = false;
         Present(kept->second);
         return;
     }
@@ -110,9 +112,15 @@ void LeaderboardUi::Retry() {
 
 void LeaderboardUi::Load(Tab tab) {
     ShowState(State::Loading);
+    ++generation_;
+    // Opened in the first moments after launch: read once the player is signed in, with
+    // their own row, rather than fail without them.
+    OnlineLeaderBoard* client = OnlineLeaderBoard::Instance.get();
+    waitsForStartUp_ = client && client->startingUp();
+    if (waitsForStartUp_) return;
     eng::services::OnlineServices& services = engine().services();
     auto reading = std::make_shared<Reading>();
-    reading->generation = ++generation_;
+    reading->generation = generation_;
     reading->tab = tab;
     reading->wantsAround = services.IsSignedIn();
     eng::Ref<LeaderboardUi> self(this);
@@ -230,6 +238,8 @@ void LeaderboardUi::Update() {
         spinner->set_localRotation(eng::Quat::AngleAxis(std::fmod(degrees, 360.0f), {0, 0, 1}));
     }
     MoveTabMarker(dt);
+    const OnlineLeaderBoard* client = OnlineLeaderBoard::Instance.get();
+    if (waitsForStartUp_ && !(client && client->startingUp())) Load(tab_);
 }
 
 void LeaderboardUi::MoveTabMarker(float dt) {

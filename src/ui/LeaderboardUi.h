@@ -88,5 +88,6 @@ class LeaderboardUi : public eng::Behaviour {
     State state_ = State::Loading;
     std::uint64_t generation_ = 0;  // answers to an older reading are let go
     std::map<Tab, Shown> kept_;
-    float openedFor_ = 0;  // seconds the screen has been open
+    bool waitsForStartUp_ = false;  // a board to read once the player is signed in
+    float openedFor_ = 0;           // seconds the screen has been open
 };

@@ -24,6 +24,10 @@ ServiceError NotSignedIn() {
     return {ServiceError::Kind::Authentication, "not signed in"};
 }
 
+ServiceError NotInitialised() {
+    return {ServiceError::Kind::Request, "services not initialised"};
+}
+
 // An answer with its body parsed, off the main loop.
 struct Answer {
     HttpResponse response;
@@ -234,9 +238,7 @@ void HttpServices::Initialize(const std::string& environment, Done done) {
 void HttpServices::SignInAnonymously(Done done) {
     State& s = *state_;
     if (!s.initialized) {
-        s.completions->Post([done = std::move(done)] {
-            done(ServiceError{ServiceError::Kind::Request, "services not initialised"});
-        });
+        s.completions->Post([done = std::move(done)] { done(NotInitialised()); });
         return;
     }
     auto signUp = [this](Done done) {
@@ -419,6 +421,10 @@ void HttpServices::SubmitRound(const std::string& ticket, const std::string& rec
 
 void HttpServices::GetBoard(const std::string& board, int limit, BoardDone done) {
     State& s = *state_;
+    if (!s.initialized) {  // no address to read it from yet
+        s.completions->Post([done = std::move(done)] { done(NotInitialised(), {}); });
+        return;
+    }
     limit = std::clamp(limit, 1, 1000);
     HttpRequest request{"GET", s.Url(BoardPath(board) + "?limit=" + std::to_string(limit)), {}, ""};
     s.Call(
