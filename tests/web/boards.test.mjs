@@ -102,7 +102,20 @@ describe('the leaderboard screen and the name field on a phone', { timeout: 2400
     await startRound(game, (item) => game.tap(item));
     await game.tap((await game.items('SettingsButton'))[0]);
     const field = await game.waitForItem('PlayerName');
-    await game.tap(field);
+    // A phone's browser opens its keyboard only for a focus given within the tap's own
+    // handlers: the element is focused before the tap's events have returned.
+    const [fx, fy] = await game.toPage(field.x, field.y);
+    const focusedInTap = await page.evaluate(([x, y]) => {
+      const target = document.elementFromPoint(x, y);
+      const finger = new Touch({ identifier: 3, target, clientX: x, clientY: y });
+      const send = (type, touches) => target.dispatchEvent(new TouchEvent(type, {
+        touches, targetTouches: touches, changedTouches: [finger], bubbles: true, cancelable: true,
+      }));
+      send('touchstart', [finger]);
+      send('touchend', []);
+      return document.activeElement?.id;
+    }, [fx, fy]);
+    assert.equal(focusedInTap, 'bp-text', 'focused within the tap');
     const input = page.locator('#bp-text');
     await input.waitFor({ state: 'visible' });
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'bp-text', 'focused');

@@ -195,6 +195,7 @@ bool WebInput::Mouse(int type, const EmscriptenMouseEvent& e) {
         if (e.button != 0 || touchId_ >= 0) return false;
         mouseDown_ = true;
         mouseLast_ = p;
+        pressedAt_ = p;
         Pressed();
         engine_.input().Press(p, kMousePointer);
         return true;
@@ -206,6 +207,7 @@ bool WebInput::Mouse(int type, const EmscriptenMouseEvent& e) {
     } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && e.button == 0) {
         mouseDown_ = false;
         engine_.input().Release(p, kMousePointer);
+        FocusFieldPressed();
     }
     return true;
 }
@@ -219,6 +221,7 @@ bool WebInput::Touch(int type, const EmscriptenTouchEvent& e) {
             if (touchId_ >= 0 || mouseDown_) continue;  // one pointer at a time
             touchId_ = t.identifier;
             touchLast_ = p;
+            pressedAt_ = p;
             Pressed();
             engine_.input().Press(p, kTouchPointer);
         } else if (t.identifier == touchId_) {
@@ -228,6 +231,7 @@ bool WebInput::Touch(int type, const EmscriptenTouchEvent& e) {
             } else {
                 touchId_ = -1;
                 engine_.input().Release(p, kTouchPointer);
+                if (type == EMSCRIPTEN_EVENT_TOUCHEND) FocusFieldPressed();
             }
         }
     }
@@ -296,27 +300,42 @@ void WebInput::FollowTextFocus() {
         shownFor_.reset();
         return;
     }
+    if (!ShowTextElement(*field) && field->text != shownText_) {  // changed by the game
+        bp_text_set(field->text.c_str());
+        shownText_ = field->text;
+    }
+}
+
+// Shows the element over the field unless it is there already, as it was; answers whether it
+// was shown now.
+bool WebInput::ShowTextElement(eng::TextInput& field) {
     eng::Vec3 corners[4];
-    field->gameObject().WorldCorners(corners);
+    field.gameObject().WorldCorners(corners);
     const float cssPerPixel = cssWidth_ / static_cast<float>(mapping_.outputWidth());
     const eng::Vec2 topLeft = mapping_.CanvasToPixel({corners[0].x, corners[2].y}) * cssPerPixel;
     const eng::Vec2 bottomRight =
         mapping_.CanvasToPixel({corners[2].x, corners[0].y}) * cssPerPixel;
     const float at[5] = {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y,
-                         field->fontSize * mapping_.pixelsPerUnit() * cssPerPixel};
-    if (shownFor_.get() != field || !std::equal(at, at + 5, shownAt_)) {
-        const int align = field->align == eng::TextAlign::Left    ? -1
-                          : field->align == eng::TextAlign::Right ? 1
-                                                                  : 0;
-        bp_text_show(at[0], at[1], at[2], at[3], at[4], field->text.c_str(),
-                     static_cast<int>(field->maxLength), align);
-        shownFor_ = eng::Ref<eng::TextInput>(field);
-        std::copy(at, at + 5, shownAt_);
-        shownText_ = field->text;
-    } else if (field->text != shownText_) {  // changed by the game
-        bp_text_set(field->text.c_str());
-        shownText_ = field->text;
-    }
+                         field.fontSize * mapping_.pixelsPerUnit() * cssPerPixel};
+    if (shownFor_.get() == &field && std::equal(at, at + 5, shownAt_)) return false;
+    const int align = field.align == eng::TextAlign::Left    ? -1
+                      : field.align == eng::TextAlign::Right ? 1
+                                                             : 0;
+    bp_text_show(at[0], at[1], at[2], at[3], at[4], field.text.c_str(),
+                 static_cast<int>(field.maxLength), align);
+    shownFor_ = eng::Ref<eng::TextInput>(&field);
+    std::copy(at, at + 5, shownAt_);
+    shownText_ = field.text;
+    return true;
+}
+
+// A phone's browser opens its keyboard only for a focus given inside the tap's own event
+// handler, never from the next frame's: a field the press went down on (and will focus when
+// the frame sees it) has the page's element shown and focused over it now.
+void WebInput::FocusFieldPressed() {
+    eng::Object* hit = engine_.input().Raycast(pressedAt_);
+    eng::TextInput* field = hit ? hit->GetBehaviour<eng::TextInput>() : nullptr;
+    if (field && field->isActiveAndEnabled()) ShowTextElement(*field);
 }
 
 // The element's value is outside text: the field keeps of it what typed text may hold, and

@@ -68,6 +68,8 @@ class WebInput {
     void ReleaseAll();
     bool Wheel(const EmscriptenWheelEvent& e);
     void FollowTextFocus();
+    bool ShowTextElement(eng::TextInput& field);
+    void FocusFieldPressed();
     friend void TextFromPage(WebInput* input, int what);
     void PageText(int what);
 
@@ -80,6 +82,7 @@ class WebInput {
     eng::Vec2 mouseLast_;
     long touchId_ = -1;  // the finger that drives the pointer, or -1
     eng::Vec2 touchLast_;
+    eng::Vec2 pressedAt_;  // where the pointer went down
     bool hidden_ = false;
     bool historyBack_ = false;  // the Back waiting for the next frame came from the history
     std::function<void()> woken_;
