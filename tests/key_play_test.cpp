@@ -210,6 +210,34 @@ TEST_F(Keys, RTurnsOnlyInRotateModeAndATurnedDropSpendsARotation) {
     EXPECT_EQ(GameManager::RotationsLeft(), rotations - 1);
 }
 
+// T is the rotate button's key: the same switch, the same rule when no rotation is left, and
+// a lifted piece goes back first (switching the mode off turns every piece back).
+TEST_F(Keys, TSwitchesRotateModeAsItsButtonDoes) {
+    StartRound();
+    GShap* bar = PutInTray(0, kBar4);
+    bar->startTurns = 0;
+    engine.StepFrames(2);
+    auto* button = ui().inGamePanel()->FindChild("RotateButton")->GetBehaviour<eng::Button>();
+    ASSERT_FALSE(GameManager::ShapRotate());
+    Press({Command::PickFirst, Command::RotateMode});
+    EXPECT_TRUE(GameManager::ShapRotate());
+    EXPECT_FALSE(bar->liftedByKeys()) << "put back";
+    Press({Command::PickFirst, Command::Turn});
+    EXPECT_EQ(bar->_currentRotation, 1) << "R turns it now";
+    Press({Command::RotateMode});
+    EXPECT_FALSE(GameManager::ShapRotate());
+    EXPECT_EQ(bar->_currentRotation, 0) << "turned back as the mode goes off";
+    // With no rotation left the key does what a tap on the button does.
+    GameManager::set_RotationsLeft(0);
+    player->Click(button->gameObject());
+    app::PlayOut(engine, *player);
+    const bool byTap = GameManager::ShapRotate();
+    if (byTap) Press({Command::RotateMode});  // off again, by the key
+    ASSERT_FALSE(GameManager::ShapRotate());
+    Press({Command::RotateMode});
+    EXPECT_EQ(GameManager::ShapRotate(), byTap);
+}
+
 TEST_F(Keys, TheParkedPieceIsPickedAndDroppedFromItsSlot) {
     StartRound();
     GShap* unit = PutInTray(0, kUnit);

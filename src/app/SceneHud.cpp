@@ -176,7 +176,8 @@ void BuildTray(GMatrix& board, eng::Object& panel) {
 void BuildKeyPlay(GMatrix& board, eng::Object& panel) {
     KeyPlay& keys = board.gameObject().AddBehaviour<KeyPlay>();
     eng::Label& help = HudLabel(panel, "KeysHelp", {0.5f, 0}, {0, 487}, {1060, 72},
-                                "1 2 3 pick \u00b7 4 or S the parked one \u00b7 arrows move\n"
+                                "1 2 3 pick \u00b7 4 or S the parked one \u00b7 arrows move "
+                                "\u00b7 T rotate mode\n"
                                 "R turns \u00b7 Enter or Space drops \u00b7 P parks \u00b7 Esc "
                                 "puts back",
                                 29, s::kText);

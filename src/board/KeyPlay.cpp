@@ -85,10 +85,23 @@ bool KeyPlay::OnCommand(eng::Command command) {
         case Command::Park:
             if (GShap* piece = lifted()) piece->ParkByKeys();
             break;
+        case Command::RotateMode:
+            SwitchRotateMode();
+            break;
         default:
             return false;
     }
     return true;
+}
+
+// As the button does, whose rules apply; the lifted piece goes back first, since switching
+// the mode off turns every piece back.
+void KeyPlay::SwitchRotateMode() {
+    PutBack();
+    GameUI* ui = GameManager::GameUi();
+    eng::Object* hud = ui ? ui->inGamePanel() : nullptr;
+    eng::Object* button = hud ? hud->FindChild("RotateButton") : nullptr;
+    if (auto* press = button ? button->GetBehaviour<eng::Button>() : nullptr) press->Click();
 }
 
 void KeyPlay::ShowHelpOnce() {

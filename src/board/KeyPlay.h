@@ -34,6 +34,7 @@ class KeyPlay : public eng::Behaviour {
     GShap* Parked() const;
     void Move(eng::Vec2Int by);
     void Turn();
+    void SwitchRotateMode();
     eng::Vec2Int StartingCell(const GShap& piece) const;
     eng::Vec2Int Clamped(eng::Vec2Int at, const GShap& piece) const;
 

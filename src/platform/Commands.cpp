@@ -33,6 +33,8 @@ const char* CommandName(Command command) {
             return "Drop";
         case Command::Park:
             return "Park";
+        case Command::RotateMode:
+            return "RotateMode";
         case Command::PageUp:
             return "PageUp";
         case Command::PageDown:

@@ -11,8 +11,9 @@ class Engine;
 //
 // Keyboard play, the same keys everywhere: 1, 2, 3 pick a piece of the tray and 4 or S the
 // parked one; the arrow keys move it; R turns it, Enter or Space drops it, P parks it; Escape
-// (Back) puts it back. A held arrow key repeats its move; the other keys act once a press.
-// A list on the screen takes the arrows too, and Page Up, Page Down, Home and End.
+// (Back) puts it back; T switches rotate mode on or off. A held arrow key repeats its move; the
+// other keys act once a press. A list on the screen takes the arrows too, and Page Up, Page Down,
+// Home and End.
 enum class Command {
     Back,              // leave what is in front: a panel, or the round for its settings
     ToggleFullScreen,  // the application asks its platform; behaviours are not asked
@@ -27,6 +28,7 @@ enum class Command {
     Turn,
     Drop,
     Park,
+    RotateMode,  // rotate mode on or off, as its button
     PageUp,
     PageDown,
     Home,

@@ -57,6 +57,8 @@ std::optional<eng::Command> PlayCommand(const SDL_Keysym& key) {
             return eng::Command::Drop;
         case SDLK_p:
             return eng::Command::Park;
+        case SDLK_t:
+            return eng::Command::RotateMode;
         case SDLK_PAGEUP:
             return eng::Command::PageUp;
         case SDLK_PAGEDOWN:

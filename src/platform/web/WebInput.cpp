@@ -100,6 +100,7 @@ std::optional<eng::Command> PlayCommand(const EmscriptenKeyboardEvent& e) {
         {"r", eng::Command::Turn},         {"R", eng::Command::Turn},
         {"Enter", eng::Command::Drop},     {" ", eng::Command::Drop},
         {"p", eng::Command::Park},         {"P", eng::Command::Park},
+        {"t", eng::Command::RotateMode},   {"T", eng::Command::RotateMode},
         {"PageUp", eng::Command::PageUp},  {"PageDown", eng::Command::PageDown},
         {"Home", eng::Command::Home},      {"End", eng::Command::End},
     };
