@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "engine_test_util.h"
@@ -13,6 +16,7 @@
 #include "platform/services/FaultyServices.h"
 #include "platform/services/LeaderboardFile.h"
 #include "platform/services/LocalServices.h"
+#include "platform/services/WorkQueue.h"
 
 namespace {
 
@@ -157,6 +161,104 @@ TEST(LocalServices, CallsBeforeSignInFailAndSignInNeedsInitialisation) {
     EXPECT_EQ(fetch->kind, ServiceError::Kind::Authentication);
     EXPECT_FALSE(services.IsSignedIn());
     EXPECT_EQ(services.PlayerId(), "");
+}
+
+// A leaderboard kept in memory that counts its writes; the writer thread and the test both
+// read it.
+class CountedStorage : public eng::DurableStorage {
+  public:
+    int writes() const {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+    std::string stored() const {
+        std::lock_guard lock(mutex_);
+        return stored_;
+    }
+    double StoredBest() const {
+        auto data = LeaderboardFile::Parse(stored());
+        if (!data) return -1;
+        double best = -1;
+        for (const auto& [env, boards] : data->environments)
+            for (const auto& [board, scores] : boards)
+                for (const auto& [player, score] : scores) best = std::max(best, score);
+        return best;
+    }
+    std::string name() const override { return "counted"; }
+    bool Check(const std::string&, std::string&) override { return true; }
+    ReadResult Read() override { return {}; }
+    bool Write(const std::string& contents, std::string&) override {
+        std::lock_guard lock(mutex_);
+        ++writes_;
+        stored_ = contents;
+        return true;
+    }
+    std::optional<std::string> MoveAside(std::string&) override { return std::nullopt; }
+
+  private:
+    mutable std::mutex mutex_;
+    int writes_ = 0;
+    std::string stored_;
+};
+
+// A report is stored before it completes; reports sooner after a write than a player could
+// make them (a run faster than real time) complete at once and share one later write.
+TEST(LocalServices, AReportIsStoredBeforeItCompletesUnlessItFollowsAWriteTooSoon) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds pace;
+        int storedWhenDone;  // reports of the five found stored as each completes
+        int writes;          // after WaitIdle
+    };
+    const Case cases[] = {
+        {"each report apart", std::chrono::milliseconds(0), 5, 5},
+        {"five reports in a moment", std::chrono::hours(1), 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainLoop loop;
+        auto owned = std::make_unique<CountedStorage>();
+        CountedStorage& storage = *owned;
+        LocalServices services(loop.completions);
+        services.set_writePace(c.pace);
+        services.Open(std::move(owned));
+        ASSERT_FALSE(SignedIn(loop, services, "production"));
+        const int before = storage.writes();  // the new player's id
+        // As the game's fixed-step loop runs: each report's results wait for it, a frame on.
+        loop.completions.SetWaitForLateWork(true);
+        int storedWhenDone = 0, done = 0;
+        for (int k = 1; k <= 5; ++k) {
+            services.AddPlayerScore("scores", 10.0 * k, [&, k](auto error) {
+                EXPECT_FALSE(error);
+                storedWhenDone += storage.StoredBest() == 10.0 * k ? 1 : 0;
+                ++done;
+            });
+            loop.RunFrame();
+            ASSERT_EQ(done, k);
+        }
+        EXPECT_EQ(storedWhenDone, c.storedWhenDone);
+        services.WaitIdle();
+        EXPECT_EQ(storage.writes() - before, c.writes);
+        EXPECT_EQ(storage.StoredBest(), 50) << "the best report stored in the end";
+    }
+}
+
+TEST(WorkQueue, AJobPutOffRunsWhenDueWhenWaitedOnOrAsTheQueueGoes) {
+    std::atomic<int> ran{0};
+    {
+        eng::services::WorkQueue queue;
+        queue.StartThread();
+        queue.RunLater(std::chrono::milliseconds(1), [&] { ran += 1; });
+        for (int k = 0; k < 5000 && ran == 0; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(ran, 1) << "when due";
+        queue.RunLater(std::chrono::hours(1), [&] { ran += 10; });
+        queue.RunLater(std::chrono::hours(2), [&] { ran += 100; });  // replaces it
+        queue.WaitIdle();
+        EXPECT_EQ(ran, 101) << "when waited on, the newest job only";
+        queue.RunLater(std::chrono::hours(1), [&] { ran += 1000; });
+    }
+    EXPECT_EQ(ran, 1101) << "as the queue goes";
 }
 
 TEST(FaultPlan, ParsesCountsKindsAndRejectsNonsense) {

@@ -82,6 +82,35 @@ std::optional<ServiceError> LocalServices::Persist() {
                         "the leaderboard could not be stored: " + error};
 }
 
+std::optional<ServiceError> LocalServices::PersistPaced() {
+    if (!file_) return std::nullopt;
+    const auto now = WorkQueue::Clock::now();
+    if (lastWrite_ && now - *lastWrite_ < writePace_) {
+        unwritten_ = true;
+        if (!writePutOff_) {
+            writePutOff_ = true;
+            queue_.RunLater(*lastWrite_ + writePace_ - now, [this] {
+                writePutOff_ = false;
+                // A failure is the next report's: it is written, and answered, at once.
+                if (unwritten_) PersistNow();
+            });
+        }
+        return std::nullopt;
+    }
+    return PersistNow();
+}
+
+std::optional<ServiceError> LocalServices::PersistNow() {
+    lastWrite_ = WorkQueue::Clock::now();
+    auto error = Persist();
+    if (error) {
+        lastWrite_.reset();
+    } else {
+        unwritten_ = false;
+    }
+    return error;
+}
+
 void LocalServices::Initialize(const std::string& environment, Done done) {
     Work([this, environment, done = std::move(done)](const Ticket& ticket) mutable {
         EnsureLoaded(ticket);
@@ -133,7 +162,7 @@ void LocalServices::AddPlayerScore(const std::string& leaderboardId, double scor
         std::optional<ServiceError> error;
         if (it == board.end() || score > it->second) {
             board[player] = score;
-            error = Persist();
+            error = PersistPaced();
         }
         Complete(ticket, std::move(done), std::move(error));
     });

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,12 @@ namespace eng::services {
 // made at the first sign-in and kept. Without Open it lives in memory only; after Open it is
 // kept in leaderboard.json in the data directory, read and written on a background thread.
 // Results come back through tickets of `completions`, which must outlive this object.
+//
+// A reported score is written before its report completes. Only a run faster than real time
+// reports again sooner than `writePace` of wall time after a write (a player's moves are
+// further apart): such reports complete at once and share one write, at most `writePace`
+// later (or at WaitIdle, or as this object goes), so that a fast-forward run does not wait on
+// the disk for every move.
 class LocalServices : public OnlineServices {
   public:
     explicit LocalServices(Completions& completions);
@@ -43,8 +50,11 @@ class LocalServices : public OnlineServices {
 
     // The environment of the last completed initialisation.
     const std::string& environment() const { return main_->environment; }
-    // Blocks until the background work queued so far is done (tests, shutdown).
+    // Blocks until the background work queued so far is done, a write put off included
+    // (tests, shutdown).
     void WaitIdle() { queue_.WaitIdle(); }
+    static constexpr std::chrono::milliseconds kWritePace{100};
+    void set_writePace(std::chrono::milliseconds pace) { writePace_ = pace; }  // before use
 
     // For tests. The id the next first sign-in takes, and a score put straight on a board.
     void set_playerId(std::string id);
@@ -67,6 +77,8 @@ class LocalServices : public OnlineServices {
     static void Complete(const Ticket& ticket, Done done, std::optional<ServiceError> error);
     void EnsureLoaded(const Ticket& ticket);
     std::optional<ServiceError> Persist();
+    std::optional<ServiceError> PersistPaced();
+    std::optional<ServiceError> PersistNow();
 
     Completions& completions_;
     std::shared_ptr<MainState> main_ = std::make_shared<MainState>();
@@ -76,7 +88,11 @@ class LocalServices : public OnlineServices {
     std::string environment_;
     bool loaded_ = false;
     bool initialized_ = false;
-    WorkQueue queue_;  // last: joined before the data it works on goes away
+    std::chrono::milliseconds writePace_ = kWritePace;
+    std::optional<WorkQueue::Clock::time_point> lastWrite_;
+    bool writePutOff_ = false;
+    bool unwritten_ = false;  // reported, not yet written
+    WorkQueue queue_;         // last: joined before the data it works on goes away
 };
 
 }  // namespace eng::services
