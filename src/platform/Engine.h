@@ -238,6 +238,9 @@ class Engine {
     };
     mutable std::unordered_map<std::type_index, FoundKind> foundKinds_;
     std::uint64_t sceneGeneration_ = 1;
+    // Rises whenever an object's size, anchors, pivot or parent changes: the rectangles the
+    // objects keep are good until then.
+    std::uint64_t layoutGeneration_ = 1;
     Vec2 canvasSize_{1080, 1920};
     std::vector<Ref<Behaviour>> pendingStarts_;  // queued since the last run
     std::vector<Ref<Behaviour>> waitingStarts_;  // queued, but inactive when last tried
