@@ -243,9 +243,10 @@ void Engine::ActivateBehaviour(Behaviour& b) {
 }
 
 void Engine::ListForUpdates(Behaviour& b) {
-    auto list = [&b](std::vector<Behaviour*>& into, bool wants, bool& listed) {
+    auto list = [this, &b](std::vector<Behaviour*>& into, bool wants, bool& listed) {
         if (!wants || listed) return;
         listed = true;
+        ++listEdits_;
         auto at = std::upper_bound(
             into.begin(), into.end(), b.serial_,
             [](std::uint64_t serial, const Behaviour* other) { return serial < other->serial_; });
@@ -423,6 +424,7 @@ void Engine::CollectGarbage() {
     if (deadBehaviours_.empty() && deadObjects_.empty()) return;
     auto dead = [](Behaviour* b) { return !b->IsAlive(); };
     std::erase_if(behaviours_, dead);
+    ++listEdits_;
     std::erase_if(updaters_, dead);
     std::erase_if(lateUpdaters_, dead);
     for (auto& [type, kind] : foundKinds_) {
