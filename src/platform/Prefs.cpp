@@ -107,6 +107,7 @@ void Prefs::MoveAside(const std::string& why) {
 }
 
 bool Prefs::Load() {
+    ++edits_;
     values_.clear();
     DurableStorage::ReadResult read = storage_->Read();
     switch (read.status) {
@@ -239,6 +240,7 @@ void Prefs::DeleteAll() {
 
 void Prefs::MarkChanged() {
     ++change_;
+    ++edits_;
 }
 
 void Prefs::BeginFrame() {
