@@ -405,11 +405,18 @@ void Engine::DestroyBehaviour(Behaviour& behaviour) {
 }
 
 void Engine::RunDeferredDestroys() {
+    // Most frames none is due: the list is tidied (the due, and those already gone, which
+    // nothing reads) only on a frame that has work.
+    bool due = false;
     for (auto& d : delayedDestroys_) {
-        if (d.object && time_.time >= d.dueAt) endOfFrameDestroys_.push_back(d.object);
+        if (time_.time < d.dueAt) continue;
+        due = true;
+        if (d.object) endOfFrameDestroys_.push_back(d.object);
     }
-    std::erase_if(delayedDestroys_,
-                  [&](const DelayedDestroy& d) { return !d.object || time_.time >= d.dueAt; });
+    if (due) {
+        std::erase_if(delayedDestroys_,
+                      [&](const DelayedDestroy& d) { return !d.object || time_.time >= d.dueAt; });
+    }
     auto list = std::move(endOfFrameDestroys_);
     endOfFrameDestroys_.clear();
     for (auto& ref : list) {
