@@ -1,6 +1,5 @@
 #include "platform/Math.h"
 
-#include <bit>
 #include <cstdio>
 
 namespace eng {
@@ -26,37 +25,7 @@ Quat Quat::operator*(const Quat& o) const {
             w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
 }
 
-namespace {
-std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
-}
-bool IsZero(float f) {
-    return (Bits(f) << 1) == 0;  // +0 or -0
-}
-bool IsFinite(float f) {
-    return (Bits(f) & 0x7f800000u) != 0x7f800000u;
-}
-
-// The identity's rotation, as the full form below gives it: a finite coordinate that is not zero
-// comes out as it went in (every other term is a zero), and a zero one takes the sign that the
-// sum of the terms gives it. Most objects are not turned, and most points are placed through
-// several of them. Told apart by their bits, which costs less than comparing floats.
-bool IsIdentity(const Quat& q) {
-    return ((Bits(q.x) | Bits(q.y) | Bits(q.z)) << 1) == 0 && Bits(q.w) == 0x3f800000u;
-}
-Vec3 RotateByIdentity(const Quat& q, Vec3 v) {
-    const float twiceDot = 2.0f * (q.x * v.x + q.y * v.y + q.z * v.z);
-    Vec3 r = v;
-    if (IsZero(v.x)) r.x = (q.x * twiceDot + v.x) + (q.y * v.z - q.z * v.y) * 2.0f;
-    if (IsZero(v.y)) r.y = (q.y * twiceDot + v.y) + (q.z * v.x - q.x * v.z) * 2.0f;
-    if (IsZero(v.z)) r.z = (q.z * twiceDot + v.z) + (q.x * v.y - q.y * v.x) * 2.0f;
-    return r;
-}
-}  // namespace
-
-Vec3 Quat::Rotate(Vec3 v) const {
-    if (IsIdentity(*this) && IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z))
-        return RotateByIdentity(*this, v);
+Vec3 Quat::RotateFully(Vec3 v) const {
     // v' = q v q^-1, expanded.
     Vec3 u{x, y, z};
     auto cross = [](Vec3 a, Vec3 b) {
