@@ -1,7 +1,7 @@
 #pragma once
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -54,7 +54,11 @@ struct Quat {
     // to the sign of a zero coordinate, with little of its work: most objects are not turned,
     // and every point placed goes through each object above it. Told by bits, in line.
     Vec3 Rotate(Vec3 v) const {
-        auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+        auto bits = [](float f) {
+            std::uint32_t b;  // std::bit_cast, where every standard library of ours has it
+            std::memcpy(&b, &f, sizeof b);
+            return b;
+        };
         auto finite = [&](float f) { return (bits(f) & 0x7f800000u) != 0x7f800000u; };
         auto zero = [&](float f) { return (bits(f) << 1) == 0; };
         if (((bits(x) | bits(y) | bits(z)) << 1) != 0 || bits(w) != 0x3f800000u || !finite(v.x) ||

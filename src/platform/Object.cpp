@@ -1,8 +1,7 @@
 #include "platform/Object.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/Engine.h"
@@ -14,8 +13,7 @@ namespace {
 // Equal to the last bit: a size of -0 lays out differently from one of +0 (the sign of zero
 // goes on into the rectangle).
 bool SameBits(Vec2 a, Vec2 b) {
-    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y);
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 }  // namespace
 
