@@ -1,8 +1,8 @@
 // The shortcuts that make a frame cheap give the same answers as the long way: placements
 // found top down match each object's own world corners, the cached active flag matches a
-// walk up the parents, the draw list's revision rises exactly when what it shows changes, and
-// the name index, the kept FindAll answers and the list of behaviours to update match a walk
-// of the whole scene.
+// walk up the parents, the kept rectangles match those worked out from the root, the draw list's
+// revision rises exactly when what it shows changes, and the name index, the kept FindAll answers
+// and the list of behaviours to update match a walk of the whole scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +117,68 @@ TEST(ActiveFlag, FollowsEveryActivationReparentingAndDestructionOfAnAncestor) {
                 ASSERT_EQ(live->activeInHierarchy(), ActiveByWalking(*live))
                     << live->name() << " after step " << step;
             }
+        }
+    }
+}
+
+// The rectangle as the engine defines it, worked out from the root down.
+eng::Rect RectFromTheRoot(const eng::Object& o) {
+    std::vector<const eng::Object*> chain;
+    for (const eng::Object* p = &o; p; p = p->parent()) chain.push_back(p);
+    eng::Rect rect{};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) rect = (*it)->RectIn(rect);
+    return rect;
+}
+
+void ExpectSameRect(const eng::Rect& kept, const eng::Rect& worked, const std::string& what) {
+    EXPECT_EQ(kept.x, worked.x) << what;
+    EXPECT_EQ(kept.y, worked.y) << what;
+    EXPECT_EQ(kept.width, worked.width) << what;
+    EXPECT_EQ(kept.height, worked.height) << what;
+}
+
+TEST(KeptRectangles, FollowEverySizeAnchorPivotAndParentChangeOfAnAncestor) {
+    eng::Engine engine;
+    std::vector<eng::Ref<eng::Object>> objects;
+    std::mt19937 random(20261225);
+    std::uniform_real_distribution<float> unit(0, 1), length(-50, 400);
+    auto pick = [&]() { return objects[random() % objects.size()].get(); };
+    objects.emplace_back(engine.CreateObject("root"));
+    for (int step = 0; step < 800; ++step) {
+        eng::Object* o = pick();
+        if (!o) continue;
+        switch (random() % 7) {
+            case 0:
+            case 1:
+                objects.emplace_back(engine.CreateObject("o" + std::to_string(step), o));
+                break;
+            case 2:
+                o->SetSize({length(random), length(random)});
+                break;
+            case 3: {
+                const eng::Vec2 low{unit(random) / 2, unit(random) / 2};
+                o->SetAnchors(low, {low.x + unit(random) / 2, low.y + unit(random) / 2},
+                              {length(random) / 10, 0}, {0, length(random) / 10});
+                break;
+            }
+            case 4:
+                o->set_pivot({unit(random), unit(random)});
+                break;
+            case 5:
+                if (eng::Object* to = pick()) o->SetParent(to);
+                break;
+            case 6:
+                if (step % 3 == 0 && o->parent()) engine.DestroyImmediate(*o);
+                if (step % 3 == 1) engine.SetCanvasSize({1080, 1920 + length(random)});
+                break;
+        }
+        if (step % 40 == 0) engine.Step(1 / 60.0f);
+        for (const auto& ref : objects) {
+            const eng::Object* live = ref.get();
+            if (!live) continue;
+            ExpectSameRect(live->rect(), RectFromTheRoot(*live),
+                           live->name() + " after step " + std::to_string(step));
+            if (HasFailure()) return;
         }
     }
 }

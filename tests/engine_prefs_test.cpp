@@ -1,13 +1,16 @@
 // The preferences store: typed values, the stored form, write timing, damaged files and a
 // process killed while it writes.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
 
 #include <chrono>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -289,6 +292,42 @@ TEST(Prefs, SettingTheValueAKeyAlreadyHoldsChangesNothingToWrite) {
     EXPECT_FALSE(prefs.unsaved());
     prefs.SetFloat("bestScore", 5.0f);  // another type is another value
     EXPECT_TRUE(prefs.unsaved());
+}
+
+// What lets a caller skip setting a value it set before: the count of edits rises with every
+// change of a value, a load included, and with nothing else.
+TEST(Prefs, ItsCountOfEditsRisesWithEveryChangeOfAValueAndOnlyThen) {
+    TempDir dir;
+    eng::Prefs prefs;
+    ASSERT_TRUE(prefs.Open(dir.path()));
+    struct Step {
+        const char* what;
+        std::function<void()> make;
+        bool edits;
+    };
+    const Step steps[] = {
+        {"a new key", [&] { prefs.SetInt("bestScore", 5); }, true},
+        {"the same value", [&] { prefs.SetInt("bestScore", 5); }, false},
+        {"another value", [&] { prefs.SetInt("bestScore", 6); }, true},
+        {"another type", [&] { prefs.SetFloat("bestScore", 6.0f); }, true},
+        {"a read", [&] { (void)prefs.GetFloat("bestScore"); }, false},
+        {"a save", [&] { prefs.Save(); }, false},
+        {"a key deleted", [&] { prefs.DeleteKey("bestScore"); }, true},
+        {"a key that is not there", [&] { prefs.DeleteKey("bestScore"); }, false},
+        {"a text", [&] { prefs.SetString("Score", "abc"); }, true},
+        {"all deleted", [&] { prefs.DeleteAll(); }, true},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = prefs.edits();
+        step.make();
+        EXPECT_EQ(prefs.edits() > before, step.edits) << step.what;
+        EXPECT_GE(prefs.edits(), before) << step.what;
+    }
+    prefs.SetInt("bestScore", 7);
+    ASSERT_TRUE(prefs.Save());
+    eng::Prefs reopened;
+    ASSERT_TRUE(reopened.Open(dir.path()));
+    EXPECT_GT(reopened.edits(), 0u) << "a load changes the values";
 }
 
 // A number that does not fit its member's type is left out, said, and read as the default:

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "engine_test_util.h"
 
@@ -43,6 +46,46 @@ TEST_F(Transforms, QuaternionsTurnAsTheirAnglesSay) {
     EXPECT_NEAR(q.AngleZDegrees(), 35, 1e-3);
     EXPECT_NEAR((q * q).AngleZDegrees(), 70, 1e-3);
     EXPECT_NEAR(eng::Quat::Nlerp(eng::Quat::Identity(), q, 0.5f).AngleZDegrees(), 17.5, 0.1);
+}
+
+// q v q^-1 written out in full, as every rotation was once worked out.
+eng::Vec3 RotatedInFull(const eng::Quat& q, eng::Vec3 v) {
+    const eng::Vec3 u{q.x, q.y, q.z};
+    const float dotuv = u.x * v.x + u.y * v.y + u.z * v.z;
+    const float dotuu = u.x * u.x + u.y * u.y + u.z * u.z;
+    const eng::Vec3 cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    return u * (2.0f * dotuv) + v * (q.w * q.w - dotuu) + cross * (2.0f * q.w);
+}
+
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// Unturned objects take a shortcut; it must give what the full form gives, to the sign of a zero
+// (placements feed the game's decisions, and one seed must give one game).
+TEST_F(Transforms, TheIdentityGivesWhatTheFullFormGivesToTheLastBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 1.0f, -2.5f, 1e-30f, 3e38f, inf, -inf, std::nanf("")};
+    std::vector<eng::Quat> turns;
+    for (float x : {0.0f, -0.0f})
+        for (float y : {0.0f, -0.0f})
+            for (float z : {0.0f, -0.0f}) turns.push_back({x, y, z, 1});
+    turns.push_back(eng::Quat::AngleAxis(30, {0, 0, 1}));
+    turns.push_back({0, 0, 0, -1});
+    for (const eng::Quat& q : turns) {
+        for (float a : values) {
+            for (float b : values) {
+                for (float c : values) {
+                    const eng::Vec3 v{a, b, c}, got = q.Rotate(v), want = RotatedInFull(q, v);
+                    ASSERT_TRUE(SameBits(got.x, want.x) && SameBits(got.y, want.y) &&
+                                SameBits(got.z, want.z))
+                        << "q (" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ") v (" << a
+                        << ", " << b << ", " << c << ") gives (" << got.x << ", " << got.y << ", "
+                        << got.z << ") for (" << want.x << ", " << want.y << ", " << want.z << ")";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Transforms, WorldValuesComposeThroughTheParentChain) {

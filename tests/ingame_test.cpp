@@ -1,6 +1,7 @@
 // The HUD: combo bonus, climbing counter, chests and keys over a gauge, level-ups, the level
 // table's bounds, and the end screen's next-reward gauge.
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -443,6 +444,33 @@ TEST_F(InGameTest, AnIdleRoundLeavesNothingToWrite) {
     engine.prefs().Save();
     engine.StepFrames(120);
     EXPECT_FALSE(engine.prefs().unsaved());
+}
+
+// The HUD sets the best score every frame and skips the work while nothing changed: a label or
+// a stored value changed elsewhere is set right again on the next frame.
+TEST_F(InGameTest, TheBestScoreComesBackWhereverItWasChangedElsewhere) {
+    StartRound();
+    engine.StepFrames(120);  // the score has finished climbing
+    const int best = GameManager::BestScore();
+    eng::Prefs& prefs = engine.prefs();
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"the label's text", [&] { hud().bestScore->text = "oops"; }},
+        {"the stored value", [&] { prefs.SetInt("bestScore", best + 77); }},
+        {"the stored key gone", [&] { prefs.DeleteKey("bestScore"); }},
+        {"every stored key gone", [&] { prefs.DeleteAll(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        engine.Step(kStep);
+        EXPECT_EQ(GameManager::BestScore(), best);
+        EXPECT_EQ(hud().bestScore->text, std::to_string(best));
+        EXPECT_EQ(prefs.GetInt("bestScore", -1), best);
+    }
 }
 
 }  // namespace

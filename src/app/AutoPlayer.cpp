@@ -17,27 +17,33 @@ namespace app {
 
 namespace {
 
+// The board's edges as bits, the same for every place rated.
+struct Edges {
+    explicit Edges(const rules::Grid& board) : width(board.width()) {
+        for (int j = 0; j < board.height(); ++j) {
+            firstColumn |= std::uint64_t{1} << board.Bit(0, j);
+            lastColumn |= std::uint64_t{1} << board.Bit(board.width() - 1, j);
+        }
+        firstRow = (std::uint64_t{1} << width) - 1;
+        lastRow = firstRow << board.Bit(0, board.height() - 1);
+    }
+    int width;
+    std::uint64_t firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
+};
+
 // Lines the drop would complete, and how many of the piece's unit edges touch a wall or a
 // unit. Rated for every place of every piece, on the board's bits.
-int RateDrop(const rules::Grid& board, std::uint64_t piece) {
+int RateDrop(const rules::Grid& board, const Edges& e, std::uint64_t piece) {
     rules::Grid after = board;
     after.Fill(piece, 0);
     const int lines = after.FullLines().Count();
     const std::uint64_t units = board.filled();
-    std::uint64_t firstColumn = 0, lastColumn = 0;
-    for (int j = 0; j < board.height(); ++j) {
-        firstColumn |= std::uint64_t{1} << board.Bit(0, j);
-        lastColumn |= std::uint64_t{1} << board.Bit(board.width() - 1, j);
-    }
-    const int w = board.width();
-    const int top = board.Bit(0, board.height() - 1);
-    const std::uint64_t firstRow = (std::uint64_t{1} << w) - 1;
-    const std::uint64_t lastRow = firstRow << top;
+    const int w = e.width;
     auto count = [](std::uint64_t bits) { return std::popcount(bits); };
-    const int snug = count(piece & firstColumn) + count(((piece & ~firstColumn) >> 1) & units) +
-                     count(piece & lastColumn) + count(((piece & ~lastColumn) << 1) & units) +
-                     count(piece & firstRow) + count(((piece & ~firstRow) >> w) & units) +
-                     count(piece & lastRow) + count(((piece & ~lastRow) << w) & units);
+    const int snug = count(piece & e.firstColumn) + count(((piece & ~e.firstColumn) >> 1) & units) +
+                     count(piece & e.lastColumn) + count(((piece & ~e.lastColumn) << 1) & units) +
+                     count(piece & e.firstRow) + count(((piece & ~e.firstRow) >> w) & units) +
+                     count(piece & e.lastRow) + count(((piece & ~e.lastRow) << w) & units);
     return lines * 100 + snug;
 }
 
@@ -49,13 +55,15 @@ std::optional<AutoPlayer::Move> AutoPlayer::BestMove() {
     const rules::Grid& grid = board->keeper().round().grid();
     eng::Random& random = eng::Engine::Current().random();
     std::optional<Move> best;
+    const Edges edges(grid);
     for (GShap* piece : eng::Engine::Current().FindAll<GShap>()) {
         if (!piece->_canPlace || piece->_onDrag) continue;
         const rules::Shape shape = RoundKeeper::ShapeOf(piece->matrix);
         for (int x = 0; x + shape.width() <= grid.width(); ++x) {
             for (int y = 0; y + shape.height() <= grid.height(); ++y) {
                 if (!grid.Fits(shape, x, y)) continue;
-                int score = RateDrop(grid, grid.Footprint(shape, x, y)) * 8 + random.Range(0, 8);
+                int score =
+                    RateDrop(grid, edges, grid.Footprint(shape, x, y)) * 8 + random.Range(0, 8);
                 if (!best || score > best->score)
                     best = Move{eng::Ref<GShap>(piece), {x, y}, score};
             }

@@ -11,7 +11,8 @@ void GCell::Select() {
 }
 
 void GCell::DeSelect() {
-    if (_image && started_) _image->color = _color;
+    if (!started_) return;
+    if (eng::Image* image = _image.get()) image->color = _color;
 }
 
 void GCell::Specify() {

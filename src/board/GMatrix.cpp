@@ -309,6 +309,16 @@ void GMatrix::DeSelectLine(GBlock& Block) {
 }
 
 void GMatrix::DeSelectCell() {
+    // Every cell of the grid, straight from its slots: a drag asks this at each cell it
+    // crosses. Each cell's own colour comes back whatever the order; a grid without all its
+    // slots fails where a walk by place fails.
+    const auto count = static_cast<std::size_t>(cells.length());
+    if (cells.m && cells.m->size() >= count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (GCell* cell = (*cells.m)[k].get()) cell->DeSelect();
+        }
+        return;
+    }
     for (int i = 0; i < cells.x; ++i) {
         for (int j = 0; j < cells.y; ++j) {
             if (GCell* cell = cells(i, j).get()) cell->DeSelect();

@@ -212,6 +212,11 @@ void GShap::FollowPointer(eng::Vec2 screenPoint) {
     eng::Vec2 localPoint, clampPos;
     eng::Object& area = board().rectBlock();
     ClampPosInRect(area, screenPoint, localPoint, clampPos);
+    FollowLocalPoint(area, localPoint);
+}
+
+// The same, with the pointer already in the board's block area (`localPoint`).
+void GShap::FollowLocalPoint(eng::Object& area, eng::Vec2 localPoint) {
     eng::Vec2 p = localPoint + offsetPosition;
     // Dragged at full size: blocksize is what it covers.
     _position = RectUtility::KeepInsideCanvas(gameObject(), area.TransformPoint({p.x, p.y, 0}).xy(),
@@ -223,7 +228,7 @@ void GShap::OnDrag(const eng::PointerEvent& e) {
     eng::Object& area = b.rectBlock();
     eng::Vec2 localPoint, clampPos;
     bool inside = ClampPosInRect(area, e.position, localPoint, clampPos);
-    FollowPointer(e.position);
+    FollowLocalPoint(area, localPoint);
     gShapOnDragPosition = {_position.x, _position.y, 0};
     bool parking = WouldPark(e.position);
     ShowParking(parking);

@@ -110,6 +110,7 @@ class GShap : public GBlock {
     void ResizeBlock();
     void PlaceRotationArrows();
     void FollowPointer(eng::Vec2 screenPoint);
+    void FollowLocalPoint(eng::Object& area, eng::Vec2 localPoint);
     bool WouldPark(eng::Vec2 screenPoint) const;
     bool WouldDrop(eng::Vec2 screenPoint, eng::Vec2Int& at) const;
     bool LowestRowOnBoard(eng::Vec2 screenPoint) const;

@@ -340,16 +340,25 @@ bool RoundKeeper::TakeBoardEdits(rules::Round::Position& p) const {
     GBlock& block = *board_.blockPrincipal;
     const Int2dArray& cells = block.matrix;
     if (cells.x != p.grid.width() || cells.y != p.grid.height() || !cells.m) return false;
-    // The board's occupancy as the model's bits: asked every frame, so read straight.
+    // The board's occupancy as the model's bits: asked every frame, so worked out again only
+    // when the cells changed.
     const std::vector<int>& flat = *cells.m;
     if (flat.size() < static_cast<std::size_t>(cells.x * cells.y)) return false;
-    std::uint64_t shown = 0;
-    for (int j = 0; j < cells.y; ++j) {
-        for (int i = 0; i < cells.x; ++i) {
-            if (flat[static_cast<std::size_t>(i + j * cells.x)] != 0)
-                shown |= std::uint64_t{1} << p.grid.Bit(i, j);
+    const auto count = static_cast<std::size_t>(cells.x * cells.y);
+    if (widthSeen_ != cells.x || cellsSeen_.size() != count ||
+        !std::equal(flat.begin(), flat.begin() + count, cellsSeen_.begin())) {
+        std::uint64_t shown = 0;
+        for (int j = 0; j < cells.y; ++j) {
+            for (int i = 0; i < cells.x; ++i) {
+                if (flat[static_cast<std::size_t>(i + j * cells.x)] != 0)
+                    shown |= std::uint64_t{1} << p.grid.Bit(i, j);
+            }
         }
+        cellsSeen_.assign(flat.begin(), flat.begin() + count);
+        widthSeen_ = cells.x;
+        shownSeen_ = shown;
     }
+    const std::uint64_t shown = shownSeen_;
     std::uint64_t differ = shown ^ p.grid.filled();
     if (differ == 0) return false;
     while (differ != 0) {

@@ -124,6 +124,10 @@ class RoundKeeper {
     std::array<Shown, 3> tray_;
     Shown parked_;
     std::vector<eng::Ref<GShap>> loose_;
+    // The board's cells as last read, and what they showed: most frames they are the same.
+    mutable std::vector<int> cellsSeen_;
+    mutable std::uint64_t shownSeen_ = 0;
+    mutable int widthSeen_ = 0;
     bool unstoredDeal_ = false;
     unsigned generation_ = 0;
     double clockStart_ = 0;    // the game time the record's clock was taken up at

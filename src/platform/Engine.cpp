@@ -243,9 +243,10 @@ void Engine::ActivateBehaviour(Behaviour& b) {
 }
 
 void Engine::ListForUpdates(Behaviour& b) {
-    auto list = [&b](std::vector<Behaviour*>& into, bool wants, bool& listed) {
+    auto list = [this, &b](std::vector<Behaviour*>& into, bool wants, bool& listed) {
         if (!wants || listed) return;
         listed = true;
+        ++listEdits_;
         auto at = std::upper_bound(
             into.begin(), into.end(), b.serial_,
             [](std::uint64_t serial, const Behaviour* other) { return serial < other->serial_; });
@@ -404,11 +405,18 @@ void Engine::DestroyBehaviour(Behaviour& behaviour) {
 }
 
 void Engine::RunDeferredDestroys() {
+    // Most frames none is due: the list is tidied (the due, and those already gone, which
+    // nothing reads) only on a frame that has work.
+    bool due = false;
     for (auto& d : delayedDestroys_) {
-        if (d.object && time_.time >= d.dueAt) endOfFrameDestroys_.push_back(d.object);
+        if (time_.time < d.dueAt) continue;
+        due = true;
+        if (d.object) endOfFrameDestroys_.push_back(d.object);
     }
-    std::erase_if(delayedDestroys_,
-                  [&](const DelayedDestroy& d) { return !d.object || time_.time >= d.dueAt; });
+    if (due) {
+        std::erase_if(delayedDestroys_,
+                      [&](const DelayedDestroy& d) { return !d.object || time_.time >= d.dueAt; });
+    }
     auto list = std::move(endOfFrameDestroys_);
     endOfFrameDestroys_.clear();
     for (auto& ref : list) {
@@ -423,6 +431,7 @@ void Engine::CollectGarbage() {
     if (deadBehaviours_.empty() && deadObjects_.empty()) return;
     auto dead = [](Behaviour* b) { return !b->IsAlive(); };
     std::erase_if(behaviours_, dead);
+    ++listEdits_;
     std::erase_if(updaters_, dead);
     std::erase_if(lateUpdaters_, dead);
     for (auto& [type, kind] : foundKinds_) {

@@ -227,6 +227,7 @@ class Engine {
     std::uint64_t nextSerial_ = 1;
     std::vector<Behaviour*> updaters_;
     std::vector<Behaviour*> lateUpdaters_;
+    std::uint64_t listEdits_ = 0;  // rises with every change of those two lists
     std::unordered_multimap<std::string, Object*> named_;
     // What FindAll keeps per kind: the behaviours of that kind (alive, in creation order) as
     // far as the serials examined, and the active ones among them as of a scene generation.
@@ -238,6 +239,9 @@ class Engine {
     };
     mutable std::unordered_map<std::type_index, FoundKind> foundKinds_;
     std::uint64_t sceneGeneration_ = 1;
+    // Rises whenever an object's size, anchors, pivot or parent changes: the rectangles the
+    // objects keep are good until then.
+    std::uint64_t layoutGeneration_ = 1;
     Vec2 canvasSize_{1080, 1920};
     std::vector<Ref<Behaviour>> pendingStarts_;  // queued since the last run
     std::vector<Ref<Behaviour>> waitingStarts_;  // queued, but inactive when last tried
@@ -285,14 +289,20 @@ void Engine::ForEachIn(std::vector<Behaviour*>& list, bool Behaviour::*wants,
                        bool Behaviour::*listed, F&& f) {
     // In creation order, as a walk of every behaviour would go: one activated meanwhile is
     // reached if it comes later, one created meanwhile waits for the next pass.
+    // The next one is looked up again only after the list has changed (one was activated).
     const std::uint64_t limit = nextSerial_;
     std::uint64_t reached = 0;
     bool drop = false;
     auto later = [](std::uint64_t serial, const Behaviour* b) { return serial < b->serial_; };
-    for (;;) {
-        auto next = std::upper_bound(list.begin(), list.end(), reached, later);
-        if (next == list.end() || (*next)->serial_ >= limit) break;
-        Behaviour& b = **next;
+    std::size_t next = 0;
+    for (std::uint64_t seen = listEdits_;; ++next) {
+        if (seen != listEdits_) {
+            seen = listEdits_;
+            next = static_cast<std::size_t>(
+                std::upper_bound(list.begin(), list.end(), reached, later) - list.begin());
+        }
+        if (next >= list.size() || list[next]->serial_ >= limit) break;
+        Behaviour& b = *list[next];
         reached = b.serial_;
         if (!(b.*wants) || !b.isActiveAndEnabled()) {
             drop = true;
@@ -304,6 +314,7 @@ void Engine::ForEachIn(std::vector<Behaviour*>& list, bool Behaviour::*wants,
     // Off the list until activated again (the dead stay until the garbage is collected, so
     // reading them here is safe).
     if (!drop) return;
+    ++listEdits_;
     std::erase_if(list, [&](Behaviour* b) {
         if (b->*wants && b->isActiveAndEnabled()) return false;
         b->*listed = false;

@@ -35,7 +35,7 @@ void RaycastIn(Object& o, Vec3 inParent, const Rect& parentRect, Object*& hit) {
     if (const DisplayGroup* group = DisplayGroup::Of(o); group && !group->blocksRaycasts) return;
     const Vec3 local = o.FromParent(inParent, parentRect);
     const Rect rect = o.RectIn(parentRect);
-    if (TakesRays(o) && rect.Contains(local.xy())) hit = &o;
+    if (rect.Contains(local.xy()) && TakesRays(o)) hit = &o;  // the cheap test first
     for (int i = 0; i < o.childCount(); ++i) RaycastIn(*o.child(i), local, rect, hit);
 }
 

@@ -25,7 +25,7 @@ Quat Quat::operator*(const Quat& o) const {
             w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
 }
 
-Vec3 Quat::Rotate(Vec3 v) const {
+Vec3 Quat::RotateFully(Vec3 v) const {
     // v' = q v q^-1, expanded.
     Vec3 u{x, y, z};
     auto cross = [](Vec3 a, Vec3 b) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -49,7 +50,29 @@ struct Quat {
     static Quat AngleAxis(float degrees, Vec3 axis);
     static Quat Euler(Vec3 degrees);  // z, then x, then y, as scene tools usually apply them
     Quat operator*(const Quat& o) const;
-    Vec3 Rotate(Vec3 v) const;
+    // The identity (either sign of zero) gives a finite point what the full form gives it,
+    // to the sign of a zero coordinate, with little of its work: most objects are not turned,
+    // and every point placed goes through each object above it. Told by bits, in line.
+    Vec3 Rotate(Vec3 v) const {
+        auto bits = [](float f) {
+            std::uint32_t b;  // std::bit_cast, where every standard library of ours has it
+            std::memcpy(&b, &f, sizeof b);
+            return b;
+        };
+        auto finite = [&](float f) { return (bits(f) & 0x7f800000u) != 0x7f800000u; };
+        auto zero = [&](float f) { return (bits(f) << 1) == 0; };
+        if (((bits(x) | bits(y) | bits(z)) << 1) != 0 || bits(w) != 0x3f800000u || !finite(v.x) ||
+            !finite(v.y) || !finite(v.z))
+            return RotateFully(v);
+        // Every term but the point itself is a zero: only a zero coordinate needs the sum.
+        const float twiceDot = 2.0f * (x * v.x + y * v.y + z * v.z);
+        Vec3 r = v;
+        if (zero(v.x)) r.x = (x * twiceDot + v.x) + (y * v.z - z * v.y) * 2.0f;
+        if (zero(v.y)) r.y = (y * twiceDot + v.y) + (z * v.x - x * v.z) * 2.0f;
+        if (zero(v.z)) r.z = (z * twiceDot + v.z) + (x * v.y - y * v.x) * 2.0f;
+        return r;
+    }
+    Vec3 RotateFully(Vec3 v) const;  // q v q^-1, expanded
     Quat Inverse() const { return {-x, -y, -z, w}; }
     float AngleZDegrees() const;  // rotation about z, for 2-D drawing
     bool operator==(const Quat&) const = default;

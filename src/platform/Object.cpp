@@ -1,12 +1,21 @@
 #include "platform/Object.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Guard.h"
 
 namespace eng {
+
+namespace {
+// Equal to the last bit: a size of -0 lays out differently from one of +0 (the sign of zero
+// goes on into the rectangle).
+bool SameBits(Vec2 a, Vec2 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+}  // namespace
 
 Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
@@ -80,6 +89,7 @@ void Object::SetParent(Object* newParent, bool keepWorldPosition) {
     auto& to = newParent ? newParent->children_ : engine_->roots_;
     to.push_back(std::move(owned));
     parent_ = newParent;
+    LayoutChanged();
     ForgetActive();
 
     if (keepWorldPosition) {
@@ -194,13 +204,16 @@ void Object::SetSize(Vec2 newSize) {
     Vec2 old = size();
     Vec3 keep = localPosition();
     Rect pr = ParentRect();
-    sizeDelta_ = newSize - pr.size() * (anchorMax_ - anchorMin_);
+    const Vec2 delta = newSize - pr.size() * (anchorMax_ - anchorMin_);
+    if (!SameBits(delta, sizeDelta_)) LayoutChanged();
+    sizeDelta_ = delta;
     set_localPosition(keep);
     if (!(old == size())) SizeChanged(old);
 }
 
 void Object::set_pivot(Vec2 pivot) {
     Vec3 keep = localPosition();
+    if (!SameBits(pivot, pivot_)) LayoutChanged();
     pivot_ = pivot;
     set_localPosition(keep);
 }
@@ -214,13 +227,23 @@ void Object::SetAnchors(Vec2 aMin, Vec2 aMax, Vec2 offsetMin, Vec2 offsetMax) {
     Vec2 lo = pr.min() + pr.size() * aMin + offsetMin;
     Vec2 hi = pr.min() + pr.size() * aMax + offsetMax;
     sizeDelta_ = (hi - lo) - pr.size() * (aMax - aMin);
+    LayoutChanged();
     Vec2 pos = lo + (hi - lo) * pivot_;
     set_localPosition({pos.x, pos.y, z_});
     if (!(old == size())) SizeChanged(old);
 }
 
 Rect Object::rect() const {
-    return RectIn(ParentRect());
+    const std::uint64_t generation = engine_->layoutGeneration_;
+    if (rectGeneration_ != generation) {
+        rect_ = RectIn(ParentRect());
+        rectGeneration_ = generation;
+    }
+    return rect_;
+}
+
+void Object::LayoutChanged() {
+    ++engine_->layoutGeneration_;
 }
 
 Rect Object::RectIn(const Rect& parentRect) const {

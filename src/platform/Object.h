@@ -127,6 +127,13 @@ class Object : public Tracked {
     mutable Known active_ = Known::No;
     void ForgetActive();
 
+    // The rectangle as last worked out, good while no object's size, anchors, pivot or parent
+    // has changed since (the engine's layout generation): placing a deep object asks every
+    // ancestor's rectangle.
+    mutable Rect rect_{};
+    mutable std::uint64_t rectGeneration_ = 0;
+    void LayoutChanged();
+
     Vec2 anchoredPosition_{};
     float z_ = 0;
     Quat localRotation_{};

@@ -107,6 +107,7 @@ void Prefs::MoveAside(const std::string& why) {
 }
 
 bool Prefs::Load() {
+    ++edits_;
     values_.clear();
     DurableStorage::ReadResult read = storage_->Read();
     switch (read.status) {
@@ -219,8 +220,16 @@ void Prefs::Set(const std::string& key, Value value) {
     // The HUD sets some keys every frame: an unchanged value must not rewrite the file.
     auto it = values_.find(key);
     if (it != values_.end() && it->second.value == value) return;
-    Remember(key);
-    values_[key] = Entry{std::move(value), {}};
+    // As Remember does, with the value already found (a counting score changes keys each frame).
+    if (inFrame_) {
+        auto [kept, fresh] = frameStart_.try_emplace(key);
+        if (fresh && it != values_.end()) kept->second = it->second;
+    }
+    if (it != values_.end()) {
+        it->second = Entry{std::move(value), {}};
+    } else {
+        values_.emplace(key, Entry{std::move(value), {}});
+    }
     MarkChanged();
 }
 
@@ -239,6 +248,7 @@ void Prefs::DeleteAll() {
 
 void Prefs::MarkChanged() {
     ++change_;
+    ++edits_;
 }
 
 void Prefs::BeginFrame() {
@@ -248,9 +258,10 @@ void Prefs::BeginFrame() {
 }
 
 void Prefs::Remember(const std::string& key) {
-    if (!inFrame_ || frameStart_.count(key)) return;
-    auto it = values_.find(key);
-    frameStart_.emplace(key, it == values_.end() ? std::nullopt : std::optional(it->second));
+    if (!inFrame_) return;
+    auto [kept, fresh] = frameStart_.try_emplace(key);
+    if (!fresh) return;
+    if (auto it = values_.find(key); it != values_.end()) kept->second = it->second;
 }
 
 // ---- writing ----

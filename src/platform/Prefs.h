@@ -94,7 +94,10 @@ class Prefs {
     // Called as every frame begins: until the next Tick, a snapshot leaves out the changes
     // made since.
     void BeginFrame();
-    bool unsaved() const { return savedChange_ != change_; }     // changes not yet on disk
+    bool unsaved() const { return savedChange_ != change_; }  // changes not yet on disk
+    // Rises with every change of the values (loading included): a caller that stored a value
+    // and finds the same count knows the store still holds it.
+    std::uint64_t edits() const { return edits_; }
     const std::string& lastError() const { return lastError_; }  // why the last write failed
 
     // How far the writer has come: snapshots handed to it, and those it has finished.
@@ -158,6 +161,7 @@ class Prefs {
     std::optional<Clock::time_point> lastPostWall_;  // when a snapshot was last handed over
     std::unique_ptr<DurableStorage> storage_;
     std::uint64_t change_ = 0;        // counts changes to values_
+    std::uint64_t edits_ = 0;         // the same, never reset
     std::uint64_t postedChange_ = 0;  // the change the last snapshot handed over held
     std::uint64_t savedChange_ = 0;   // the change the last successful write held
     Completions* completions_ = nullptr;

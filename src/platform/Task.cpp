@@ -133,9 +133,9 @@ void TaskScheduler::StopRecord(const std::shared_ptr<TaskRecord>& record) {
 }
 
 void TaskScheduler::StopAll(const Behaviour& owner) {
-    std::vector<std::shared_ptr<TaskRecord>> snapshot = tasks_;
-    for (const auto& r : snapshot) {
-        if (r->ownerKey == &owner) StopRecord(r);
+    const Walk walk(*this);
+    for (std::size_t i = 0, count = tasks_.size(); i < count && i < tasks_.size(); ++i) {
+        if (tasks_[i]->ownerKey == &owner) StopRecord(std::shared_ptr(tasks_[i]));
     }
 }
 
@@ -149,11 +149,14 @@ int TaskScheduler::CountFor(const Behaviour& owner) const {
     }));
 }
 
+// The passes below walk the tasks there were as they began, as a copy of the list would, without
+// copying it: the list only grows meanwhile (it is swept between the passes, never in one).
 void TaskScheduler::ResumeDue() {
     constexpr int kMaxStepsPerFrame = 1000;
-    std::vector<std::shared_ptr<TaskRecord>> snapshot = tasks_;
-    for (const auto& r : snapshot) {
-        if (r->finished || r->running) continue;
+    const Walk walk(*this);
+    for (std::size_t i = 0, count = tasks_.size(); i < count && i < tasks_.size(); ++i) {
+        if (tasks_[i]->finished || tasks_[i]->running) continue;
+        const std::shared_ptr<TaskRecord> r = tasks_[i];
         bool due = false;
         if (r->wait == TaskWait::NextFrame) due = r->waitFrame < frame_;
         if (r->wait == TaskWait::Seconds) due = r->waitFrame < frame_ && time_ >= r->resumeAt;
@@ -169,14 +172,17 @@ void TaskScheduler::ResumeDue() {
 
 void TaskScheduler::ResumeEndOfFrame() {
     inEndOfFrame_ = true;
-    std::vector<std::shared_ptr<TaskRecord>> snapshot = tasks_;
-    for (const auto& r : snapshot) {
-        if (r->finished || r->running) continue;
-        if (r->wait == TaskWait::EndOfFrame && r->waitFrame <= frame_) Resume(r);
+    const Walk walk(*this);
+    for (std::size_t i = 0, count = tasks_.size(); i < count && i < tasks_.size(); ++i) {
+        const TaskRecord& r = *tasks_[i];
+        if (r.finished || r.running) continue;
+        if (r.wait == TaskWait::EndOfFrame && r.waitFrame <= frame_)
+            Resume(std::shared_ptr(tasks_[i]));
     }
 }
 
 void TaskScheduler::Sweep() {
+    if (walking_ > 0) return;  // a pass is under way: the finished go at the next sweep
     std::erase_if(tasks_, [](const auto& r) { return r->finished && !r->running; });
 }
 

@@ -146,6 +146,15 @@ class TaskScheduler {
     std::shared_ptr<TaskRecord> Find(const TaskRecord* raw) const;
 
     std::vector<std::shared_ptr<TaskRecord>> tasks_;
+    // Passes over tasks_ under way: while one is, the list is not swept, so indexes hold.
+    int walking_ = 0;
+    struct Walk {
+        explicit Walk(TaskScheduler& s) : scheduler(s) { ++scheduler.walking_; }
+        ~Walk() { --scheduler.walking_; }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        TaskScheduler& scheduler;
+    };
     std::uint64_t nextId_ = 1;
     std::uint64_t frame_ = 0;
     double time_ = 0;

@@ -85,8 +85,10 @@ std::uint64_t Grid::RowMask(int r) const {
 
 Grid::Lines Grid::FullLines() const {
     Lines lines;
+    // Each column's cells are the first column's moved over (asked for every place a piece may go).
+    const std::uint64_t firstColumn = ColumnMask(0);
     for (int c = 0; c < width_; ++c) {
-        const std::uint64_t mask = ColumnMask(c);
+        const std::uint64_t mask = firstColumn << c;
         if ((filled_ & mask) == mask) {
             lines.columns |= 1u << c;
             lines.cells |= mask;

@@ -1,8 +1,11 @@
 #include "ui/Box.h"
 
 void Box::Update() {
-    if (isOpen != 1) return;
-    if (eng::Animator* a = animator()) a->SetBool("isOpenBool", true);
+    if (isOpen != 1 || shownOpen_) return;
+    if (eng::Animator* a = animator()) {
+        a->SetBool("isOpenBool", true);
+        shownOpen_ = eng::Ref<eng::Animator>(a);
+    }
 }
 
 eng::Animator* Box::animator() const {

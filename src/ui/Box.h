@@ -13,4 +13,7 @@ class Box : public eng::Behaviour {
 
   private:
     eng::Animator* animator() const;
+    // The animator told that the chest is open: nothing is left to do while it lives (the
+    // search for it is most of a frame's cost otherwise).
+    eng::Ref<eng::Animator> shownOpen_;
 };

@@ -227,7 +227,7 @@ void InGame::CountStep() {
     const int best = std::max(GameManager::BestScore(), real);
     if (_score() < real) {
         set__score(_score() + 1);
-        GameManager::set_BestScore(best);
+        ShowBest(best);
         _fillGauge += 1;
         set__toNextLevel(eng::SaturatingAdd(_toNextLevel(), -1));
         set_gaugeFillAmount(_fillGauge / maxGauge);
@@ -236,11 +236,24 @@ void InGame::CountStep() {
     }
     set__score(real);
     set__toNextLevel(Truncate(maxGauge - _fillGauge));
-    GameManager::set_BestScore(best);
+    ShowBest(best);
     if (GameManager::Level() == 3 && GameManager::allTimeScore() > 10000 && !checkSeen &&
         !GameManager::gameEnded) {
         if (GameUI* ui = GameManager::GameUi()) ui->CheckUi(true);
     }
+}
+
+void InGame::ShowBest(int best) {
+    GameUI* ui = GameManager::GameUi();
+    eng::Label* label = ui && ui->inGameUI ? ui->inGameUI->bestScore.get() : nullptr;
+    const eng::Prefs& prefs = engine().prefs();
+    if (shownBest_ && shownBest_->value == best && GameManager::BestScore() == best &&
+        shownBest_->label.get() == label && (!label || label->text == shownBest_->text) &&
+        shownBest_->prefsEdits == prefs.edits())
+        return;
+    GameManager::set_BestScore(best);
+    shownBest_ = ShownBest{best, eng::Ref<eng::Label>(label), label ? label->text : std::string(),
+                           prefs.edits()};
 }
 
 void InGame::ChestStep() {

@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,10 +83,21 @@ class InGame : public eng::Behaviour {
     void DestroyChests();
     void SetNextChestPosition();
     void CountStep();
+    void ShowBest(int best);
     void ChestStep();
     void OpenNextChest();
     void LevelUp();
     void AddKeys(int keys);
     eng::Object* FloatingLabel(const eng::Template* prototype, const std::string& text);
     void ApplyEndGauge(EndGame& end, float maxEnd, float fill);
+
+    // The best score as last set every frame: its label's text and the store's count of edits
+    // then. While nothing has changed them, setting it again would change nothing.
+    struct ShownBest {
+        int value = 0;
+        eng::Ref<eng::Label> label;
+        std::string text;
+        std::uint64_t prefsEdits = 0;
+    };
+    std::optional<ShownBest> shownBest_;
 };
