@@ -233,7 +233,9 @@ globalThis.bpCanvas = (() => {
       if (!Array.isArray(records)) return;
       const found = records.filter((r) => r && typeof r.key === 'string' && wellFormed(r));
       await Promise.all(found.map((r) => Promise.all(r.layers.map(async (l) => {
-        l.bitmap = await createImageBitmap(l.image);
+        l.bitmap = await (l.decoding || createImageBitmap(l.image));
+        delete l.decoding;  // (a promise: not for the database when the record is kept again)
+        if (!l.bitmap) throw new Error('a kept image did not decode');
       }))));
       kept = new Map(found.map((r) => [r.key, r]));
     } catch (e) {
