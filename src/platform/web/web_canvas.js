@@ -19,14 +19,25 @@ globalThis.bpCanvas = (() => {
   const images = new Map();  // image id -> canvas (or bitmap) holding the painted layer
   let tints = new Map();     // "id|r|g|b" -> tinted copy
 
-  function setup(selector) {
+  // Makes the canvases and the lower one's backing store (a first touch of a screen-sized
+  // canvas costs some milliseconds); the page calls it while it waits for the kept sprites,
+  // before the game starts. The lower canvas joins the page only with the game's first frame,
+  // so that nothing shows before it.
+  function prepare(selector) {
+    if (top) return;
     top = document.querySelector(selector);
     under = document.createElement('canvas');
     under.setAttribute('aria-hidden', 'true');
     under.style.pointerEvents = 'none';
-    top.parentNode.insertBefore(under, top);
     contexts[0] = under.getContext('2d', { alpha: false });
     contexts[1] = top.getContext('2d');
+    layout();
+    contexts[0].fillRect(0, 0, 1, 1);
+  }
+
+  function setup(selector) {
+    prepare(selector);
+    top.parentNode.insertBefore(under, top);
     layout();
     setTimeout(saveKept, kKeepingSeconds * 1000);
   }
@@ -333,6 +344,6 @@ globalThis.bpCanvas = (() => {
   let keptUsed = 0;
   const keptCount = () => keptUsed;
 
-  return { setup, layout, upload, release, begin, end, sprite, measure, text, ready,
+  return { prepare, setup, layout, upload, release, begin, end, sprite, measure, text, ready,
     kept: keptSprite, keep, snapshot, differing, keptCount };
 })();
