@@ -74,6 +74,28 @@ describe('the page\'s frames in Chromium', { timeout: 300000 }, () => {
       'sprites taken from the last start');
     await first.waitFor(async () => (await first.state()).resting, 'the second start to rest');
     assert.ok((await first.page.screenshot()).equals(painted), 'the same start screen');
+
+    // A kept image that does not decode counts as nothing kept: the start paints its sprites.
+    await first.page.evaluate(() => new Promise((done, fail) => {
+      const open = indexedDB.open('bp-sprites', 1);
+      open.onerror = () => fail(open.error);
+      open.onsuccess = () => {
+        const version = document.querySelector('meta[name="bp-version"]').content;
+        const store = open.result.transaction('sprites', 'readwrite').objectStore('sprites');
+        const get = store.get(version);
+        get.onsuccess = () => {
+          const records = get.result;
+          records[0].layers[0].image = new Blob(['not a picture'], { type: 'image/png' });
+          store.put(records, version).onsuccess = () => { open.result.close(); done(); };
+        };
+      };
+    }));
+    await first.page.reload();
+    await first.waitFor(() => first.state().then((s) => s.frames > 5), 'the start after the damage');
+    assert.equal(await first.page.evaluate(() => globalThis.bpHook.keptSprites()), 0,
+      'nothing taken from a damaged record');
+    await first.waitFor(async () => (await first.state()).resting, 'the third start to rest');
+    assert.ok((await first.page.screenshot()).equals(painted), 'the same start screen, painted');
     assert.deepEqual([...game.errors, ...first.errors], []);
     await fresh.close();
     await context.close();

@@ -60,6 +60,18 @@ namespace {
 
 constexpr float kDimmed = 0.6f;  // how much a dimmed item keeps of its brightness
 constexpr std::uint64_t kKeepFrames = 240;
+// Sprites not drawn for kKeepFrames are kept up to this many bytes of images, the least
+// recently drawn going first: an effect's sizes come back at every clear, and painting them
+// again is what made its frames late.
+constexpr std::size_t kIdleSpriteBytes = std::size_t{16} << 20;
+constexpr std::uint64_t kDropCheckFrames = 60;
+// Sprites painted in one frame, beyond those with no painted size to stand in for them. An
+// item growing or shrinking asks for a new size every frame, and painting one can take longer
+// than the frame: meanwhile the nearest size painted of the same sprite is drawn stretched (as
+// the desktop stretches its textures), and the frame after draws it again at its own.
+constexpr int kPaintsPerFrame = 1;
+constexpr float kNearestScale = 1.5f;  // how far a stand-in's size may be from the size asked
+constexpr float kStandInPad = 0.05f;   // of a stand-in's area, for margins rounded otherwise
 constexpr int kLargestTextSize = 600;  // pixels, as the desktop caps it
 constexpr float kLineSkip = 1.164f;    // as web_canvas.js spaces lines
 constexpr std::size_t kMostTextWidths = 4096;
@@ -101,6 +113,9 @@ void WebRenderer::Present(const eng::DrawList& list) {
         list.revision != 0 && &list == drawnList_ && list.revision == drawnRevision_;
     drewLast_ = !(caching_ && unchanged && !redrawNeeded_);
     if (!drewLast_) return;
+    paintsLeft_ = kPaintsPerFrame;
+    standIns_.swap(lastStandIns_);
+    standIns_.clear();
     if (caching_) {
         DrawKept(list);
     } else {
@@ -108,7 +123,7 @@ void WebRenderer::Present(const eng::DrawList& list) {
     }
     drawnList_ = &list;
     drawnRevision_ = list.revision;
-    redrawNeeded_ = false;
+    redrawNeeded_ = !standIns_.empty();  // drawn again at their own size next frame
     ++framesDrawn_;
     DropUnused();
     ++frame_;
@@ -158,6 +173,7 @@ void WebRenderer::DrawKept(const eng::DrawList& list) {
             if (i < lastAreas_.size()) dirty_.Add(lastAreas_[i]);
         }
         for (size_t j : plan_.itemsToRepaint()) dirty_.Add(areas_[j]);
+        for (const eng::PixelRect& r : lastStandIns_) dirty_.Add(r);
         whole = dirty_.area() * 2 >= static_cast<long long>(w) * h;
     }
     if (whole) {
@@ -176,6 +192,7 @@ void WebRenderer::DrawKept(const eng::DrawList& list) {
     // The upper canvas: cleared where its items were, drawn where they are.
     eng::DirtyRegion top;
     for (const eng::PixelRect& r : lastTop_) top.Add(r);
+    for (const eng::PixelRect& r : lastStandIns_) top.Add(r);
     std::vector<eng::PixelRect> nowTop;
     for (size_t i = 0; i < areas_.size(); ++i) {
         if (plan_.onTop(i) && !areas_[i].empty()) nowTop.push_back(areas_[i]);
@@ -200,7 +217,10 @@ void WebRenderer::KeepCached(const eng::DrawList& list) {
     for (const eng::DrawItem& item : list.items) {
         const float w = std::fabs(item.size.x) * scale, h = std::fabs(item.size.y) * scale;
         if (item.kind == eng::DrawItem::Kind::Sprite && w >= 0.25f && h >= 0.25f) {
-            SpriteFor(item.sprite, w, h);
+            auto [pw, ph] = art::PaintedSize(item.sprite, w, h);
+            if (auto it = sprites_.find(KeyOf(item.sprite, pw, ph)); it != sprites_.end()) {
+                it->second.lastUsed = frame_;
+            }
         }
     }
 }
@@ -216,8 +236,8 @@ void WebRenderer::DrawItems(const eng::DrawList& list, Part which, const eng::Pi
         if (only && !(i < areas_.size() && areas_[i].Overlaps(*only))) continue;
         if (item.kind == eng::DrawItem::Kind::Text) {
             DrawText(item);
-        } else {
-            DrawSprite(item);
+        } else if (DrawSprite(item) && i < areas_.size()) {
+            standIns_.push_back(areas_[i]);
         }
     }
 }
@@ -258,10 +278,12 @@ eng::PixelRect WebRenderer::Measure(const eng::DrawItem& item) {
     const float width = std::fabs(item.size.x) * scale, height = std::fabs(item.size.y) * scale;
     if (width < 0.25f || height < 0.25f) return {};
     if (item.fillMethod != eng::FillMethod::None && item.fillAmount <= 0) return {};
-    const Sprite& sprite = SpriteFor(item.sprite, width, height);
+    bool standIn = false;
+    const Sprite& sprite = SpriteFor(item.sprite, width, height, &standIn);
     if (sprite.width <= 0 || sprite.height <= 0) return {};
-    const float fullW = (sprite.width + 2 * sprite.margin) * (width / sprite.width);
-    const float fullH = (sprite.height + 2 * sprite.margin) * (height / sprite.height);
+    const float pad = standIn ? 1 + kStandInPad : 1;
+    const float fullW = (sprite.width + 2 * sprite.margin) * (width / sprite.width) * pad;
+    const float fullH = (sprite.height + 2 * sprite.margin) * (height / sprite.height) * pad;
     return eng::CoveredPixels(center, fullW, fullH, degrees);
 }
 
@@ -275,18 +297,51 @@ float WebRenderer::TextWidth(const std::string& text, int pixelSize, bool bold) 
     return w;
 }
 
+std::string WebRenderer::KeyOf(const std::string& name, int w, int h) {
+    return name + '|' + std::to_string(w) + 'x' + std::to_string(h);
+}
+
 const WebRenderer::Sprite& WebRenderer::SpriteFor(const std::string& name, float width,
-                                                  float height) {
+                                                  float height, bool* standIn) {
     auto [w, h] = art::PaintedSize(name, width, height);
-    std::string key = name + '|' + std::to_string(w) + 'x' + std::to_string(h);
+    std::string key = KeyOf(name, w, h);
     auto it = sprites_.find(key);
     if (it == sprites_.end()) {
+        if (Sprite* near = paintsLeft_ <= 0 ? Nearest(name, w, h) : nullptr) {
+            near->lastUsed = frame_;
+            if (standIn) *standIn = true;
+            return *near;
+        }
+        --paintsLeft_;
         Sprite sprite;
+        sprite.paintW = w;
+        sprite.paintH = h;
         MakeSprite(key, name, w, h, sprite);
         it = sprites_.emplace(key, std::move(sprite)).first;
     }
     it->second.lastUsed = frame_;
     return it->second;
+}
+
+// The painted size of the same sprite nearest (w, h) in scale, of the same shape, if any is
+// near enough to stand in for it.
+WebRenderer::Sprite* WebRenderer::Nearest(const std::string& name, int w, int h) {
+    const std::string prefix = name + '|';
+    Sprite* best = nullptr;
+    float bestFar = kNearestScale;
+    for (auto it = sprites_.lower_bound(prefix);
+         it != sprites_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        const Sprite& s = it->second;
+        if (s.paintW <= 0 || s.paintH <= 0) continue;
+        const float sx = static_cast<float>(std::max(w, s.paintW)) / std::min(w, s.paintW);
+        const float sy = static_cast<float>(std::max(h, s.paintH)) / std::min(h, s.paintH);
+        if (std::fabs(sx - sy) > 0.1f * sx) continue;  // another shape
+        if (std::max(sx, sy) < bestFar) {
+            bestFar = std::max(sx, sy);
+            best = &it->second;
+        }
+    }
+    return best;
 }
 
 // From what the page kept of an earlier visit, or painted (and offered to the page to keep).
@@ -298,6 +353,7 @@ bool WebRenderer::MakeSprite(const std::string& key, const std::string& name, in
         out.height = metrics[1];
         out.margin = metrics[2];
         for (int i = 0; i < layers; ++i) out.layers.push_back({nextImage_++, metrics[3 + i] != 0});
+        out.bytes = ImageBytes(out.width, out.height, out.margin) * out.layers.size();
         return true;
     }
     art::SpriteImage image = art::PaintSprite(name, w, h);
@@ -313,6 +369,7 @@ bool WebRenderer::MakeSprite(const std::string& key, const std::string& name, in
         ids.push_back(id);
         tinted.push_back(layer.tinted ? 1 : 0);
     }
+    out.bytes = ImageBytes(out.width, out.height, out.margin) * out.layers.size();
     if (!ids.empty() && ids.size() <= static_cast<size_t>(kMostLayers)) {
         bp_canvas_keep(key.c_str(), out.width, out.height, out.margin, ids.data(), tinted.data(),
                        static_cast<int>(ids.size()));
@@ -320,13 +377,15 @@ bool WebRenderer::MakeSprite(const std::string& key, const std::string& name, in
     return false;
 }
 
-void WebRenderer::DrawSprite(const eng::DrawItem& item) {
+// Answers whether another size of the sprite stood in for its own.
+bool WebRenderer::DrawSprite(const eng::DrawItem& item) {
     float scale = mapping_.pixelsPerUnit();
     float width = std::fabs(item.size.x) * scale, height = std::fabs(item.size.y) * scale;
-    if (width < 0.25f || height < 0.25f) return;
+    if (width < 0.25f || height < 0.25f) return false;
     bool filled = item.fillMethod != eng::FillMethod::None && item.fillAmount < 1;
-    if (item.fillMethod != eng::FillMethod::None && item.fillAmount <= 0) return;
-    const Sprite& sprite = SpriteFor(item.sprite, width, height);
+    if (item.fillMethod != eng::FillMethod::None && item.fillAmount <= 0) return false;
+    bool standIn = false;
+    const Sprite& sprite = SpriteFor(item.sprite, width, height, &standIn);
     float fullW = (sprite.width + 2 * sprite.margin) * (width / sprite.width);
     float fullH = (sprite.height + 2 * sprite.margin) * (height / sprite.height);
     std::vector<float> outline;
@@ -343,6 +402,7 @@ void WebRenderer::DrawSprite(const eng::DrawItem& item) {
                          Byte(c.r * dim), Byte(c.g * dim), Byte(c.b * dim), Byte(c.a),
                          outline.data(), static_cast<int>(outline.size() / 2));
     }
+    return standIn;
 }
 
 void WebRenderer::DrawText(const eng::DrawItem& item) {
@@ -361,15 +421,34 @@ void WebRenderer::DrawText(const eng::DrawItem& item) {
                    Byte(item.color.g * dim), Byte(item.color.b * dim), Byte(item.color.a));
 }
 
-// Images not drawn for a few seconds go, so a round of growing and shrinking items does not
-// pile them up in the page. Those the kept frame shows stay: the lower canvas may be drawn
-// again from them at any time.
+// Images not drawn for a few seconds go once they hold more than kIdleSpriteBytes, oldest
+// first, so a round of growing and shrinking items does not pile them up in the page. Those
+// the kept frame shows stay: the lower canvas may be drawn again from them at any time.
 void WebRenderer::DropUnused() {
-    std::erase_if(sprites_, [&](const auto& entry) {
-        if (entry.second.lastUsed + kKeepFrames >= frame_) return false;
-        for (const Layer& layer : entry.second.layers) bp_canvas_release(layer.image);
-        return true;
-    });
+    if (frame_ % kDropCheckFrames != 0) return;
+    std::vector<std::map<std::string, Sprite>::iterator> idle;
+    std::size_t idleBytes = 0;
+    for (auto it = sprites_.begin(); it != sprites_.end(); ++it) {
+        if (it->second.lastUsed + kKeepFrames >= frame_) continue;
+        idle.push_back(it);
+        idleBytes += it->second.bytes;
+    }
+    if (idleBytes <= kIdleSpriteBytes) return;
+    std::sort(idle.begin(), idle.end(),
+              [](auto a, auto b) { return a->second.lastUsed < b->second.lastUsed; });
+    for (auto it : idle) {
+        if (idleBytes <= kIdleSpriteBytes) break;
+        idleBytes -= it->second.bytes;
+        for (const Layer& layer : it->second.layers) bp_canvas_release(layer.image);
+        sprites_.erase(it);
+    }
+}
+
+std::size_t WebRenderer::ImageBytes(int width, int height, int margin) {
+    const auto side = [margin](int v) {
+        return static_cast<std::size_t>(std::max(0, v + 2 * margin));
+    };
+    return side(width) * side(height) * 4;
 }
 
 }  // namespace web

@@ -51,21 +51,30 @@ class WebRenderer : public eng::Renderer {
         int margin = 0;
         std::vector<Layer> layers;
         std::uint64_t lastUsed = 0;
+        std::size_t bytes = 0;  // of its images in the page
+        int paintW = 0;         // the size it was painted at
+        int paintH = 0;
     };
     enum class Part { All, Under, Top };
 
-    const Sprite& SpriteFor(const std::string& name, float width, float height);
+    // The sprite painted for drawing at (width, height) output pixels; `standIn` is set when
+    // another size of it is given, this frame's painting being spent.
+    const Sprite& SpriteFor(const std::string& name, float width, float height,
+                            bool* standIn = nullptr);
+    Sprite* Nearest(const std::string& name, int w, int h);
+    static std::string KeyOf(const std::string& name, int w, int h);
     bool MakeSprite(const std::string& key, const std::string& name, int w, int h, Sprite& out);
     void DrawItems(const eng::DrawList& list, Part which, const eng::PixelRect* only);
     void DrawWhole(const eng::DrawList& list);
     void DrawKept(const eng::DrawList& list);
     void KeepCached(const eng::DrawList& list);
-    void DrawSprite(const eng::DrawItem& item);
+    bool DrawSprite(const eng::DrawItem& item);
     void DrawText(const eng::DrawItem& item);
     eng::PixelRect Measure(const eng::DrawItem& item);
     void MeasureAll(const eng::DrawList& list);
     float TextWidth(const std::string& text, int pixelSize, bool bold);
     void DropUnused();
+    static std::size_t ImageBytes(int width, int height, int margin);
 
     art::CanvasMapping mapping_;
     std::map<std::string, Sprite> sprites_;
@@ -84,6 +93,9 @@ class WebRenderer : public eng::Renderer {
     std::vector<eng::PixelRect> lastAreas_, areas_;
     std::vector<eng::PixelRect> lastTop_;  // where the upper canvas holds something
     eng::DirtyRegion dirty_;
+    int paintsLeft_ = 0;                        // sprites this frame may still paint
+    std::vector<eng::PixelRect> standIns_;      // areas drawn with a stand-in this frame
+    std::vector<eng::PixelRect> lastStandIns_;  // and the last frame, drawn again in this one
 };
 
 }  // namespace web

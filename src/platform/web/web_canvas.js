@@ -14,17 +14,30 @@ globalThis.bpCanvas = (() => {
   let under = null;
   const contexts = [null, null];  // the lower and the upper canvas's
   let ctx = null;                 // the one being drawn on
-  const images = new Map();  // image id -> canvas holding the painted layer
+  let measuring = null;           // a small canvas's, for text widths
+  let measuringFont = '';
+  const images = new Map();  // image id -> canvas (or bitmap) holding the painted layer
   let tints = new Map();     // "id|r|g|b" -> tinted copy
 
-  function setup(selector) {
+  // Makes the canvases and the lower one's backing store (a first touch of a screen-sized
+  // canvas costs some milliseconds); the page calls it while it waits for the kept sprites,
+  // before the game starts. The lower canvas joins the page only with the game's first frame,
+  // so that nothing shows before it.
+  function prepare(selector) {
+    if (top) return;
     top = document.querySelector(selector);
     under = document.createElement('canvas');
     under.setAttribute('aria-hidden', 'true');
     under.style.pointerEvents = 'none';
-    top.parentNode.insertBefore(under, top);
     contexts[0] = under.getContext('2d', { alpha: false });
     contexts[1] = top.getContext('2d');
+    layout();
+    contexts[0].fillRect(0, 0, 1, 1);
+  }
+
+  function setup(selector) {
+    prepare(selector);
+    top.parentNode.insertBefore(under, top);
     layout();
     setTimeout(saveKept, kKeepingSeconds * 1000);
   }
@@ -146,14 +159,16 @@ globalThis.bpCanvas = (() => {
     return (bold ? 'bold ' : '') + px + 'px "' + kFont + '"';
   }
 
-  // The width of the widest line, in pixels.
+  // The width of the widest line, in pixels (on a canvas of its own: the first use of a
+  // screen-sized one costs its backing store).
   function measure(content, px, bold) {
-    const c = contexts[1];
-    c.save();
-    c.font = fontOf(px, bold);
-    const width = Math.max(...content.split('\n').map((line) => c.measureText(line).width));
-    c.restore();
-    return width;
+    if (!measuring) measuring = document.createElement('canvas').getContext('2d');
+    const font = fontOf(px, bold);
+    if (font !== measuringFont) {
+      measuring.font = font;
+      measuringFont = font;
+    }
+    return Math.max(...content.split('\n').map((line) => measuring.measureText(line).width));
   }
 
   // Text lines centred on (cx, cy); the block of lines sits left, centred or right in a box
@@ -182,11 +197,13 @@ globalThis.bpCanvas = (() => {
   // ---- sprites kept from one visit to the next ----
   // The sprites painted soon after the start (the start screen's) are kept in the page's
   // IndexedDB under the build's version, so the next start of the same build on the same
-  // screen draws its first frame without painting them again. Anything wrong with what is
-  // kept (another build, a record of another shape) counts as nothing kept.
+  // screen draws its first frame without painting them again. Each layer is kept as a PNG:
+  // the browser reads and decodes it off the main thread while the game's code compiles.
+  // Anything wrong with what is kept (another build, a record of another shape, an image that
+  // does not decode) counts as nothing kept.
   const versionTag = document.querySelector('meta[name="bp-version"]');
   const version = versionTag ? versionTag.content : '';
-  let kept = new Map();      // key -> {width, height, margin, layers: [{tinted, image}]}
+  let kept = new Map();      // key -> {width, height, margin, layers: [{tinted, image, bitmap}]}
   const keeping = new Map(); // key -> the same, with the image ids of this visit
   let keepingOpen = true;
 
@@ -202,7 +219,7 @@ globalThis.bpCanvas = (() => {
   function wellFormed(record) {
     return record && Number.isInteger(record.width) && Number.isInteger(record.height) &&
       Number.isInteger(record.margin) && Array.isArray(record.layers) && record.layers.length > 0 &&
-      record.layers.length <= 8 && record.layers.every((l) => l && l.image instanceof ImageData);
+      record.layers.length <= 8 && record.layers.every((l) => l && l.image instanceof Blob);
   }
 
   // The records kept for this version; the page may have begun reading them already
@@ -225,12 +242,13 @@ globalThis.bpCanvas = (() => {
       const early = globalThis.bpKeptRead;
       const records = early ? await early : await readKept();
       if (!Array.isArray(records)) return;
-      kept = new Map(records.filter((r) => r && typeof r.key === 'string' && wellFormed(r))
-        .map((r) => [r.key, r]));
-      // Made into images now, while the game's code is still compiling, not in its first frame.
-      kept.forEach((r) => r.layers.forEach((l) => {
-        l.canvas = imageOf(l.image, l.image.width, l.image.height);
-      }));
+      const found = records.filter((r) => r && typeof r.key === 'string' && wellFormed(r));
+      await Promise.all(found.map((r) => Promise.all(r.layers.map(async (l) => {
+        l.bitmap = await (l.decoding || createImageBitmap(l.image));
+        delete l.decoding;  // (a promise: not for the database when the record is kept again)
+        if (!l.bitmap) throw new Error('a kept image did not decode');
+      }))));
+      kept = new Map(found.map((r) => [r.key, r]));
     } catch (e) {
       kept = new Map();
     }
@@ -262,7 +280,7 @@ globalThis.bpCanvas = (() => {
     heap[at + 2] = record.margin;
     record.layers.forEach((layer, i) => {
       heap[at + 3 + i] = layer.tinted ? 1 : 0;
-      images.set(firstId + i, layer.canvas || imageOf(layer.image, layer.image.width, layer.image.height));
+      images.set(firstId + i, layer.bitmap);
     });
     ++keptUsed;
     if (keepingOpen) {
@@ -277,26 +295,27 @@ globalThis.bpCanvas = (() => {
       layers: ids.map((id, i) => ({ tinted: tinted[i] !== 0, image: null })) });
   }
 
+  const pngOf = (c) => new Promise((resolve) => (c && c.toBlob ? c.toBlob(resolve, 'image/png') : resolve(null)));
+
+  // Written only when this visit painted a sprite the last one did not keep.
   async function saveKept() {
     keepingOpen = false;
-    if (!version || typeof indexedDB === 'undefined' || keeping.size === 0) return;
+    const painted = [...keeping.values()].some((r) => r.layers.some((l) => !l.image));
+    if (!version || typeof indexedDB === 'undefined' || !painted) return;
     // (Written without destructuring: Emscripten's optimiser of this file does not know it.)
-    const records = [];
-    keeping.forEach((r, key) => {
-      const layers = r.ids.map((id, i) => {
-        const c = images.get(id);
-        const image = r.layers[i].image ||
-          (c && c.getContext('2d').getImageData(0, 0, c.width, c.height));
+    const records = await Promise.all([...keeping.values()].map(async (r) => {
+      const layers = await Promise.all(r.ids.map(async (id, i) => {
+        const image = r.layers[i].image || await pngOf(images.get(id));
         return image ? { tinted: r.layers[i].tinted, image } : null;
-      });
-      if (layers.every((l) => l)) records.push({ key, width: r.width, height: r.height, margin: r.margin, layers });
-    });
+      }));
+      return layers.every((l) => l) ? { key: r.key, width: r.width, height: r.height, margin: r.margin, layers } : null;
+    }));
     keeping.clear();
     try {
       const db = await openDatabase();
       const store = db.transaction('sprites', 'readwrite').objectStore('sprites');
       store.clear();  // another build's sprites go
-      store.put(records, version);
+      store.put(records.filter((r) => r), version);
       db.close();
     } catch (e) {
       // Nothing kept: the next start paints them again.
@@ -325,6 +344,6 @@ globalThis.bpCanvas = (() => {
   let keptUsed = 0;
   const keptCount = () => keptUsed;
 
-  return { setup, layout, upload, release, begin, end, sprite, measure, text, ready,
+  return { prepare, setup, layout, upload, release, begin, end, sprite, measure, text, ready,
     kept: keptSprite, keep, snapshot, differing, keptCount };
 })();

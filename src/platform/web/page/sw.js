@@ -13,6 +13,19 @@ const kCache = 'blockpuzzle-' + kVersion;
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) =>
     cache.addAll(kFiles.map((file) => new Request(file, { cache: 'reload' })))));
+  // The page's own files come straight from this version's cache, without waking this worker
+  // for each (a browser missing one there asks the network). The page itself, whose address
+  // carries options, still goes through the fetch handler below.
+  if (event.addRoutes) {
+    const own = kFiles.filter((file) => file !== './' && file !== './index.html')
+      .map((file) => ({ urlPattern: { pathname: new URL(file, self.location).pathname } }));
+    try {
+      event.addRoutes({ condition: { or: own }, source: { cacheName: kCache } })
+        .catch(() => {});
+    } catch (e) {
+      // Routes are an optimisation: the fetch handler serves the same files.
+    }
+  }
 });
 
 // The page's start finds this worker waiting and hands over to it.
