@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Credentials.h"
+#include "JsonText.h"
 
 namespace lb {
 
@@ -35,10 +36,6 @@ const char* const kRouteNames[] = {"health",       "ready",        "metrics",   
 
 HttpResponse Json(int status, const json& body) {
     return MakeResponse(status, body.dump());
-}
-
-json EntryJson(const Entry& e) {
-    return {{"playerId", e.playerId}, {"score", e.score}, {"rank", e.rank}};
 }
 
 // The score of a body {"score": N}: a whole number from 0 to 2^53. Answers why it is refused,
@@ -271,14 +268,27 @@ asio::awaitable<HttpResponse> Api::PutScore(const HttpRequest& request, const Sc
     }
     std::int64_t kept =
         co_await store_.SubmitScore(scope.environment, scope.board, scope.player, score);
-    co_return Json(200, {{"playerId", scope.player}, {"score", kept}});
+    std::string body = "{\"playerId\":";
+    json_text::AppendString(body, scope.player);
+    body += ",\"score\":";
+    json_text::AppendNumber(body, kept);
+    body += '}';
+    co_return MakeResponse(200, std::move(body));
 }
 
 asio::awaitable<HttpResponse> Api::GetEntry(const HttpRequest& request, const Scope& scope) {
     PlayerRead read = co_await store_.ReadPlayer(scope.environment, scope.board, scope.player);
     if (!TokenMatches(request, read.tokenHash)) co_return Unauthorized(request);
-    co_return Json(200, {{"entry", read.entry ? EntryJson(*read.entry) : json(nullptr)},
-                         {"count", read.count}});
+    std::string body = "{\"count\":";
+    json_text::AppendNumber(body, read.count);
+    body += ",\"entry\":";
+    if (read.entry) {
+        json_text::AppendEntry(body, read.entry->playerId, read.entry->rank, read.entry->score);
+    } else {
+        body += "null";
+    }
+    body += '}';
+    co_return MakeResponse(200, std::move(body));
 }
 
 asio::awaitable<HttpResponse> Api::GetTop(const HttpRequest& request, const Scope& scope) {
@@ -290,9 +300,15 @@ asio::awaitable<HttpResponse> Api::GetTop(const HttpRequest& request, const Scop
         co_return Refusal(400, "around, date and week are for the daily, weekly and best boards");
     }
     TopRead read = co_await store_.ReadTop(scope.environment, scope.board, query.limit);
-    json entries = json::array();
-    for (const Entry& e : read.entries) entries.push_back(EntryJson(e));
-    co_return Json(200, {{"entries", entries}, {"count", read.count}});
+    std::string body = "{\"count\":";
+    json_text::AppendNumber(body, read.count);
+    body += ",\"entries\":[";
+    for (const Entry& e : read.entries) {
+        if (body.back() == '}') body += ',';
+        json_text::AppendEntry(body, e.playerId, e.rank, e.score);
+    }
+    body += "]}";
+    co_return MakeResponse(200, std::move(body));
 }
 
 asio::awaitable<HttpResponse> Api::Ready() {

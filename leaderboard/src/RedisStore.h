@@ -65,6 +65,7 @@ class RedisStore : public Store {
     asio::awaitable<std::vector<RedisReply>> Run(std::vector<RedisCommand> commands) {
         return Run(std::move(commands), timeout_);
     }
+    const std::shared_ptr<RedisConnection>& Pick(const asio::execution_context* loop);
     // The rows of a ZREVRANGE ... WITHSCORES from `firstRank`, with their names.
     asio::awaitable<std::vector<Entry>> Named(std::string environment, RedisReply range,
                                               std::int64_t firstRank);
