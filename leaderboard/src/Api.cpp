@@ -63,6 +63,16 @@ std::string ReadScore(const std::string& body, std::int64_t& score) {
     return "";
 }
 
+// {"playerId":ID,"score":N}
+HttpResponse ScoreAnswer(std::string_view playerId, std::int64_t score) {
+    std::string body = "{\"playerId\":";
+    json_text::AppendString(body, playerId);
+    body += ",\"score\":";
+    json_text::AppendNumber(body, score);
+    body += '}';
+    return MakeResponse(200, std::move(body));
+}
+
 bool Known(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -252,28 +262,37 @@ asio::awaitable<HttpResponse> Api::CheckPlayer(const HttpRequest& request, const
 }
 
 // The token is checked before any write budget is charged, so that forged tokens spend only
-// the address's budget of failures, never a player's writes.
+// the address's budget of failures, never a player's writes. While both budgets have room the
+// store checks the token and writes in one call, and the budgets are charged after it (a few
+// writes at once may overdraw them, and pay it back); once either is spent, the token is
+// checked first and the write refused.
 asio::awaitable<HttpResponse> Api::PutScore(const HttpRequest& request, const Scope& scope) {
     std::int64_t score = 0;
     if (std::string why = ReadScore(request.body, score); !why.empty()) {
         co_return Refusal(400, why);
     }
+    const std::string player = scope.environment + "/" + scope.player;
+    const std::string address = request.client.LimitKey();
+    auto token = BearerToken(request.authorization);
+    if (token && writesByPlayer_.HasRoom(player) && writesByAddress_.HasRoom(address)) {
+        auto kept = co_await store_.SubmitScoreAs(scope.environment, scope.board, scope.player,
+                                                  credentials::Hash(std::string(*token)), score);
+        if (!kept) co_return Unauthorized(request);
+        writesByPlayer_.Take(player);
+        writesByAddress_.Take(address);
+        co_return ScoreAnswer(scope.player, *kept);
+    }
     auto stored = co_await store_.TokenHash(scope.environment, scope.player);
     if (!TokenMatches(request, stored)) co_return Unauthorized(request);
-    if (!writesByPlayer_.Allow(scope.environment + "/" + scope.player)) {
+    if (!writesByPlayer_.Allow(player)) {
         co_return TooMany("player_writes", "1", "too many writes for this player");
     }
-    if (!writesByAddress_.Allow(request.client.LimitKey())) {
+    if (!writesByAddress_.Allow(address)) {
         co_return TooMany("address_writes", "1", "too many writes from this address");
     }
     std::int64_t kept =
         co_await store_.SubmitScore(scope.environment, scope.board, scope.player, score);
-    std::string body = "{\"playerId\":";
-    json_text::AppendString(body, scope.player);
-    body += ",\"score\":";
-    json_text::AppendNumber(body, kept);
-    body += '}';
-    co_return MakeResponse(200, std::move(body));
+    co_return ScoreAnswer(scope.player, kept);
 }
 
 asio::awaitable<HttpResponse> Api::GetEntry(const HttpRequest& request, const Scope& scope) {

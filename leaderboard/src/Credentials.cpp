@@ -63,7 +63,10 @@ std::string Hash(const std::string& token) {
 }
 
 bool Matches(const std::string& token, const std::string& storedHash) {
-    std::string hash = Hash(token);
+    return SameHash(Hash(token), storedHash);
+}
+
+bool SameHash(const std::string& hash, const std::string& storedHash) {
     // Both are 64 hex digits when the stored hash is sound; a damaged one never matches.
     if (storedHash.size() != hash.size()) return false;
     return CRYPTO_memcmp(hash.data(), storedHash.data(), hash.size()) == 0;

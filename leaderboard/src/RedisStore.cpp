@@ -111,6 +111,26 @@ asio::awaitable<std::int64_t> RedisStore::SubmitScore(std::string environment, s
     co_return ScoreOf(r[1]);  // the highest after the write
 }
 
+// The token's check and the write in one round trip, run by Redis as one step. The hashes are
+// compared there, not in constant time: what that could tell is how much of a SHA-256 hash of
+// the caller's own guess matches, which brings no token nearer.
+asio::awaitable<std::optional<std::int64_t>> RedisStore::SubmitScoreAs(std::string environment,
+                                                                       std::string board,
+                                                                       std::string playerId,
+                                                                       std::string tokenHash,
+                                                                       std::int64_t score) {
+    static const std::string kSubmit =
+        "if redis.call('GET', KEYS[1]) ~= ARGV[1] then return false end "
+        "redis.call('ZADD', KEYS[2], 'GT', ARGV[2], ARGV[3]) "
+        "return redis.call('ZSCORE', KEYS[2], ARGV[3])";
+    std::vector<RedisCommand> commands = {{"EVAL", kSubmit, "2", PlayerKey(environment, playerId),
+                                           BoardKey(environment, board), std::move(tokenHash),
+                                           std::to_string(score), playerId}};
+    auto r = co_await Run(std::move(commands), timeout_);
+    if (r[0].type == Type::Nil) co_return std::nullopt;
+    co_return ScoreOf(r[0]);
+}
+
 asio::awaitable<PlayerRead> RedisStore::ReadPlayer(std::string environment, std::string board,
                                                    std::string playerId) {
     std::string key = BoardKey(environment, board);

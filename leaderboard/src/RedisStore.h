@@ -26,6 +26,11 @@ class RedisStore : public Store {
                                                           std::string playerId) override;
     asio::awaitable<std::int64_t> SubmitScore(std::string environment, std::string board,
                                               std::string playerId, std::int64_t score) override;
+    asio::awaitable<std::optional<std::int64_t>> SubmitScoreAs(std::string environment,
+                                                               std::string board,
+                                                               std::string playerId,
+                                                               std::string tokenHash,
+                                                               std::int64_t score) override;
     asio::awaitable<PlayerRead> ReadPlayer(std::string environment, std::string board,
                                            std::string playerId) override;
     asio::awaitable<TopRead> ReadTop(std::string environment, std::string board,
