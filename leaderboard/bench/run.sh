@@ -85,6 +85,17 @@ measure "redis, 1 server" "127.0.0.1:$one"
 stop_server "redis1"
 redis-cli -p "$redis_port" flushall >/dev/null
 
+# The same work straight to the same Redis, right after the one server (on a shared machine
+# the load changes from minute to minute): an own entry is a ZREVRANK, the top page a
+# ZREVRANGE of 10 with scores, a report a ZADD GT, a sign-up a SET NX.
+bench() { redis-benchmark -p "$redis_port" -c "$connections" -n 200000 -r "$players" --csv "$@" |
+    tail -1 | tr -d '"' | cut -d, -f2,5,7; }
+zrank=$(bench ZREVRANK bench:scores m:__rand_int__)
+zrange=$(bench ZREVRANGE bench:scores 0 9 WITHSCORES)
+zadd=$(bench ZADD bench:scores GT __rand_int__ m:__rand_int__)
+setnx=$(bench SET bench:player:__rand_int__ h NX)
+redis-cli -p "$redis_port" flushall >/dev/null
+
 targets=""
 for i in 1 2 3 4; do
     port=$(start_server "redis://127.0.0.1:$redis_port" "redis4-$i")
@@ -97,14 +108,6 @@ sqlite_port=$(start_server "sqlite:$work/scores.db" sqlite)
 measure "sqlite, 1 server" "127.0.0.1:$sqlite_port"
 stop_server "sqlite"
 
-# The same work straight to the same Redis: an own entry is a ZREVRANK, the top page a
-# ZREVRANGE of 10 with scores, a report a ZADD GT, a sign-up a SET NX.
-bench() { redis-benchmark -p "$redis_port" -c "$connections" -n 200000 -r "$players" --csv "$@" |
-    tail -1 | tr -d '"' | cut -d, -f2,5,7; }
-zrank=$(bench ZREVRANK bench:scores m:__rand_int__)
-zrange=$(bench ZREVRANGE bench:scores 0 9 WITHSCORES)
-zadd=$(bench ZADD bench:scores GT __rand_int__ m:__rand_int__)
-setnx=$(bench SET bench:player:__rand_int__ h NX)
 echo
 printf '%-28s %10s %9s %9s\n' "redis-benchmark" "req/s" "p50 ms" "p99 ms"
 for pair in "ZREVRANK:$zrank" "ZREVRANGE 0 9:$zrange" "ZADD GT:$zadd" "SET NX:$setnx"; do

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Credentials.h"
+#include "JsonText.h"
 
 namespace lb {
 
@@ -37,10 +38,6 @@ HttpResponse Json(int status, const json& body) {
     return MakeResponse(status, body.dump());
 }
 
-json EntryJson(const Entry& e) {
-    return {{"playerId", e.playerId}, {"score", e.score}, {"rank", e.rank}};
-}
-
 // The score of a body {"score": N}: a whole number from 0 to 2^53. Answers why it is refused,
 // or an empty text.
 std::string ReadScore(const std::string& body, std::int64_t& score) {
@@ -64,6 +61,16 @@ std::string ReadScore(const std::string& body, std::int64_t& score) {
     if (value != std::floor(value)) return "the score must be a whole number";
     score = static_cast<std::int64_t>(value);
     return "";
+}
+
+// {"playerId":ID,"score":N}
+HttpResponse ScoreAnswer(std::string_view playerId, std::int64_t score) {
+    std::string body = "{\"playerId\":";
+    json_text::AppendString(body, playerId);
+    body += ",\"score\":";
+    json_text::AppendNumber(body, score);
+    body += '}';
+    return MakeResponse(200, std::move(body));
 }
 
 bool Known(const std::vector<std::string>& names, std::string_view name) {
@@ -255,30 +262,52 @@ asio::awaitable<HttpResponse> Api::CheckPlayer(const HttpRequest& request, const
 }
 
 // The token is checked before any write budget is charged, so that forged tokens spend only
-// the address's budget of failures, never a player's writes.
+// the address's budget of failures, never a player's writes. While both budgets have room the
+// store checks the token and writes in one call, and the budgets are charged after it (a few
+// writes at once may overdraw them, and pay it back); once either is spent, the token is
+// checked first and the write refused.
 asio::awaitable<HttpResponse> Api::PutScore(const HttpRequest& request, const Scope& scope) {
     std::int64_t score = 0;
     if (std::string why = ReadScore(request.body, score); !why.empty()) {
         co_return Refusal(400, why);
     }
+    const std::string player = scope.environment + "/" + scope.player;
+    const std::string address = request.client.LimitKey();
+    auto token = BearerToken(request.authorization);
+    if (token && writesByPlayer_.HasRoom(player) && writesByAddress_.HasRoom(address)) {
+        auto kept = co_await store_.SubmitScoreAs(scope.environment, scope.board, scope.player,
+                                                  credentials::Hash(std::string(*token)), score);
+        if (!kept) co_return Unauthorized(request);
+        writesByPlayer_.Take(player);
+        writesByAddress_.Take(address);
+        co_return ScoreAnswer(scope.player, *kept);
+    }
     auto stored = co_await store_.TokenHash(scope.environment, scope.player);
     if (!TokenMatches(request, stored)) co_return Unauthorized(request);
-    if (!writesByPlayer_.Allow(scope.environment + "/" + scope.player)) {
+    if (!writesByPlayer_.Allow(player)) {
         co_return TooMany("player_writes", "1", "too many writes for this player");
     }
-    if (!writesByAddress_.Allow(request.client.LimitKey())) {
+    if (!writesByAddress_.Allow(address)) {
         co_return TooMany("address_writes", "1", "too many writes from this address");
     }
     std::int64_t kept =
         co_await store_.SubmitScore(scope.environment, scope.board, scope.player, score);
-    co_return Json(200, {{"playerId", scope.player}, {"score", kept}});
+    co_return ScoreAnswer(scope.player, kept);
 }
 
 asio::awaitable<HttpResponse> Api::GetEntry(const HttpRequest& request, const Scope& scope) {
     PlayerRead read = co_await store_.ReadPlayer(scope.environment, scope.board, scope.player);
     if (!TokenMatches(request, read.tokenHash)) co_return Unauthorized(request);
-    co_return Json(200, {{"entry", read.entry ? EntryJson(*read.entry) : json(nullptr)},
-                         {"count", read.count}});
+    std::string body = "{\"count\":";
+    json_text::AppendNumber(body, read.count);
+    body += ",\"entry\":";
+    if (read.entry) {
+        json_text::AppendEntry(body, read.entry->playerId, read.entry->rank, read.entry->score);
+    } else {
+        body += "null";
+    }
+    body += '}';
+    co_return MakeResponse(200, std::move(body));
 }
 
 asio::awaitable<HttpResponse> Api::GetTop(const HttpRequest& request, const Scope& scope) {
@@ -290,9 +319,15 @@ asio::awaitable<HttpResponse> Api::GetTop(const HttpRequest& request, const Scop
         co_return Refusal(400, "around, date and week are for the daily, weekly and best boards");
     }
     TopRead read = co_await store_.ReadTop(scope.environment, scope.board, query.limit);
-    json entries = json::array();
-    for (const Entry& e : read.entries) entries.push_back(EntryJson(e));
-    co_return Json(200, {{"entries", entries}, {"count", read.count}});
+    std::string body = "{\"count\":";
+    json_text::AppendNumber(body, read.count);
+    body += ",\"entries\":[";
+    for (const Entry& e : read.entries) {
+        if (body.back() == '}') body += ',';
+        json_text::AppendEntry(body, e.playerId, e.rank, e.score);
+    }
+    body += "]}";
+    co_return MakeResponse(200, std::move(body));
 }
 
 asio::awaitable<HttpResponse> Api::Ready() {

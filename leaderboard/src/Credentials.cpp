@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -31,6 +32,13 @@ std::string RandomHex(size_t bytes) {
     return Hex(buffer.data(), bytes);
 }
 
+// Fetched once: OpenSSL 3 otherwise looks the algorithm up, under a lock, on every digest.
+const EVP_MD* Sha256() {
+    static const std::unique_ptr<EVP_MD, void (*)(EVP_MD*)> fetched(
+        EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free);
+    return fetched ? fetched.get() : EVP_sha256();
+}
+
 }  // namespace
 
 std::string NewPlayerId() {
@@ -48,14 +56,17 @@ std::string NewToken() {
 std::string Hash(const std::string& token) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+    if (EVP_Digest(token.data(), token.size(), digest, &size, Sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 failed");
     }
     return Hex(digest, size);
 }
 
 bool Matches(const std::string& token, const std::string& storedHash) {
-    std::string hash = Hash(token);
+    return SameHash(Hash(token), storedHash);
+}
+
+bool SameHash(const std::string& hash, const std::string& storedHash) {
     // Both are 64 hex digits when the stored hash is sound; a damaged one never matches.
     if (storedHash.size() != hash.size()) return false;
     return CRYPTO_memcmp(hash.data(), storedHash.data(), hash.size()) == 0;

@@ -14,6 +14,8 @@ std::string Hash(const std::string& token);  // 64 hex digits
 // Whether the token matches the stored hash; the time taken does not depend on where the two
 // differ.
 bool Matches(const std::string& token, const std::string& storedHash);
+// Whether two hashes are the same, in the same constant time.
+bool SameHash(const std::string& hash, const std::string& storedHash);
 
 // A round's seed: 64 random bits.
 std::uint64_t RandomSeed();

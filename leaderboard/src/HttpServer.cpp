@@ -30,6 +30,8 @@ namespace {
 // What is kept of a request's bytes at once: the headers, the body, and room for the next
 // pipelined request. Whatever does not fit is refused.
 constexpr size_t kBufferBytes = 16 * 1024;
+// What an idle connection keeps of it: enough for the requests of a game.
+constexpr size_t kIdleBufferBytes = 2 * 1024;
 
 auto Checked(boost::system::error_code& error) {
     return asio::redirect_error(asio::use_awaitable, error);
@@ -298,8 +300,9 @@ asio::awaitable<HttpServer::Reading> HttpServer::ReadRequest(beast::tcp_stream& 
     boost::system::error_code error;
     Reading reading;
     if (buffer.size() == 0) {
-        // Idle between requests: a small buffer, the keep-alive time.
-        buffer.shrink_to_fit();
+        // Idle between requests: a small buffer, the keep-alive time. One that held an
+        // ordinary request is kept, so that a busy connection does not allocate per request.
+        if (buffer.capacity() > kIdleBufferBytes) buffer.shrink_to_fit();
         self.idle = true;
         stream.expires_after(std::chrono::seconds(settings_.idleSeconds));
         size_t got = co_await stream.async_read_some(buffer.prepare(512), Checked(error));

@@ -7,9 +7,7 @@ namespace lb {
 RateLimiter::RateLimiter(double perSecond, double burst)
     : perSecond_(perSecond), burst_(std::max(burst, 1.0)) {}
 
-bool RateLimiter::Allow(const std::string& key, Clock::time_point now) {
-    if (perSecond_ <= 0) return true;
-    std::lock_guard lock(mutex_);
+RateLimiter::Bucket& RateLimiter::Refilled(const std::string& key, Clock::time_point now) {
     if (now - lastSweep_ > std::chrono::seconds(10)) Sweep(now);
     auto [it, added] = buckets_.try_emplace(key, Bucket{burst_, now});
     Bucket& b = it->second;
@@ -18,9 +16,29 @@ bool RateLimiter::Allow(const std::string& key, Clock::time_point now) {
         b.tokens = std::min(burst_, b.tokens + std::max(elapsed, 0.0) * perSecond_);
         b.updated = now;
     }
+    return b;
+}
+
+bool RateLimiter::Allow(const std::string& key, Clock::time_point now) {
+    if (perSecond_ <= 0) return true;
+    std::lock_guard lock(mutex_);
+    Bucket& b = Refilled(key, now);
     if (b.tokens < 1) return false;
     b.tokens -= 1;
     return true;
+}
+
+bool RateLimiter::HasRoom(const std::string& key, Clock::time_point now) {
+    if (perSecond_ <= 0) return true;
+    std::lock_guard lock(mutex_);
+    return Refilled(key, now).tokens >= 1;
+}
+
+void RateLimiter::Take(const std::string& key, Clock::time_point now) {
+    if (perSecond_ <= 0) return;
+    std::lock_guard lock(mutex_);
+    Bucket& b = Refilled(key, now);
+    b.tokens = std::max(b.tokens - 1, -burst_);
 }
 
 size_t RateLimiter::tracked() {
@@ -30,8 +48,9 @@ size_t RateLimiter::tracked() {
 
 void RateLimiter::Sweep(Clock::time_point now) {
     lastSweep_ = now;
-    const double refill = burst_ / perSecond_;  // seconds for an empty bucket to fill
+    // A bucket full again by now, debt paid, is forgotten.
     std::erase_if(buckets_, [&](const auto& item) {
+        const double refill = (burst_ - item.second.tokens) / perSecond_;
         return std::chrono::duration<double>(now - item.second.updated).count() >= refill;
     });
 }

@@ -16,6 +16,11 @@ class RateLimiter {
     RateLimiter(double perSecond, double burst);
     // Takes one request from the key's bucket; false when it is empty.
     bool Allow(const std::string& key, Clock::time_point now = Clock::now());
+    // Whether the key's bucket holds a request, taking none.
+    bool HasRoom(const std::string& key, Clock::time_point now = Clock::now());
+    // Takes one request from the bucket, into debt if it is empty (a request that was let
+    // through on HasRoom while another took the last one), so that it is paid back.
+    void Take(const std::string& key, Clock::time_point now = Clock::now());
     size_t tracked();
 
   private:
@@ -24,6 +29,7 @@ class RateLimiter {
         Clock::time_point updated;
     };
     void Sweep(Clock::time_point now);
+    Bucket& Refilled(const std::string& key, Clock::time_point now);  // under the mutex
 
     double perSecond_;
     double burst_;

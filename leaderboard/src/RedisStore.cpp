@@ -4,6 +4,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_future.hpp>
 #include <charconv>
 
@@ -54,26 +55,40 @@ RedisStore::RedisStore(const RedisUrl& url, const StoreOptions& options)
     }
 }
 
+// A connection on the caller's own event loop, so that neither the call nor its answer
+// crosses to another thread (each crossing wakes a sleeping loop); any one for a caller
+// from elsewhere.
+const std::shared_ptr<RedisConnection>& RedisStore::Pick(const asio::execution_context* loop) {
+    const unsigned turn = next_.fetch_add(1, std::memory_order_relaxed);
+    const size_t count = connections_.size();
+    for (size_t i = 0; i < count; ++i) {
+        const auto& candidate = connections_[(turn + i) % count];
+        if (candidate->loop() == loop) return candidate;
+    }
+    return connections_[turn % count];
+}
+
 asio::awaitable<std::vector<RedisReply>> RedisStore::Run(std::vector<RedisCommand> commands,
                                                          std::chrono::milliseconds timeout) {
-    auto& connection =
-        connections_[next_.fetch_add(1, std::memory_order_relaxed) % connections_.size()];
+    const auto executor = co_await asio::this_coro::executor;
+    auto& connection = Pick(&asio::query(executor, asio::execution::context));
     auto replies = co_await connection->Run(std::move(commands), timeout);
     for (const RedisReply& r : replies) ThrowOnError(r);
     co_return replies;
 }
 
+// The player and the index by which their token finds them (rounds and boards name no player
+// in their paths), in one round trip; the index is written only for a player made here.
 asio::awaitable<bool> RedisStore::CreatePlayer(std::string environment, std::string playerId,
                                                std::string tokenHash) {
-    std::vector<RedisCommand> commands = {
-        {"SET", PlayerKey(environment, playerId), tokenHash, "NX"}};
+    static const std::string kCreate =
+        "if redis.call('SET', KEYS[1], ARGV[1], 'NX') then "
+        "redis.call('SET', KEYS[2], ARGV[2]) return 1 end return 0";
+    std::vector<RedisCommand> commands = {{"EVAL", kCreate, "2", PlayerKey(environment, playerId),
+                                           redis_keys::Token(environment, tokenHash), tokenHash,
+                                           playerId}};
     auto r = co_await Run(std::move(commands), timeout_);
-    if (r[0].type != Type::Text) co_return false;  // "OK"; nil when the key exists
-    // The token finds its player (rounds and boards name no player in their paths).
-    std::vector<RedisCommand> index = {
-        {"SET", redis_keys::Token(environment, tokenHash), playerId}};
-    co_await Run(std::move(index), timeout_);
-    co_return true;
+    co_return r[0].type == Type::Integer&& r[0].integer == 1;
 }
 
 asio::awaitable<std::optional<std::string>> RedisStore::TokenHash(std::string environment,
@@ -94,6 +109,26 @@ asio::awaitable<std::int64_t> RedisStore::SubmitScore(std::string environment, s
                                           {"ZSCORE", key, playerId}};
     auto r = co_await Run(std::move(commands), timeout_);
     co_return ScoreOf(r[1]);  // the highest after the write
+}
+
+// The token's check and the write in one round trip, run by Redis as one step. The hashes are
+// compared there, not in constant time: what that could tell is how much of a SHA-256 hash of
+// the caller's own guess matches, which brings no token nearer.
+asio::awaitable<std::optional<std::int64_t>> RedisStore::SubmitScoreAs(std::string environment,
+                                                                       std::string board,
+                                                                       std::string playerId,
+                                                                       std::string tokenHash,
+                                                                       std::int64_t score) {
+    static const std::string kSubmit =
+        "if redis.call('GET', KEYS[1]) ~= ARGV[1] then return false end "
+        "redis.call('ZADD', KEYS[2], 'GT', ARGV[2], ARGV[3]) "
+        "return redis.call('ZSCORE', KEYS[2], ARGV[3])";
+    std::vector<RedisCommand> commands = {{"EVAL", kSubmit, "2", PlayerKey(environment, playerId),
+                                           BoardKey(environment, board), std::move(tokenHash),
+                                           std::to_string(score), playerId}};
+    auto r = co_await Run(std::move(commands), timeout_);
+    if (r[0].type == Type::Nil) co_return std::nullopt;
+    co_return ScoreOf(r[0]);
 }
 
 asio::awaitable<PlayerRead> RedisStore::ReadPlayer(std::string environment, std::string board,

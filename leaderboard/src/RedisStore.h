@@ -26,6 +26,11 @@ class RedisStore : public Store {
                                                           std::string playerId) override;
     asio::awaitable<std::int64_t> SubmitScore(std::string environment, std::string board,
                                               std::string playerId, std::int64_t score) override;
+    asio::awaitable<std::optional<std::int64_t>> SubmitScoreAs(std::string environment,
+                                                               std::string board,
+                                                               std::string playerId,
+                                                               std::string tokenHash,
+                                                               std::int64_t score) override;
     asio::awaitable<PlayerRead> ReadPlayer(std::string environment, std::string board,
                                            std::string playerId) override;
     asio::awaitable<TopRead> ReadTop(std::string environment, std::string board,
@@ -65,6 +70,7 @@ class RedisStore : public Store {
     asio::awaitable<std::vector<RedisReply>> Run(std::vector<RedisCommand> commands) {
         return Run(std::move(commands), timeout_);
     }
+    const std::shared_ptr<RedisConnection>& Pick(const asio::execution_context* loop);
     // The rows of a ZREVRANGE ... WITHSCORES from `firstRank`, with their names.
     asio::awaitable<std::vector<Entry>> Named(std::string environment, RedisReply range,
                                               std::int64_t firstRank);

@@ -92,6 +92,13 @@ class Store {
     // only once the score is durable.
     virtual asio::awaitable<std::int64_t> SubmitScore(std::string environment, std::string board,
                                                       std::string playerId, std::int64_t score) = 0;
+    // SubmitScore for the player whose stored token hash is `tokenHash`; nothing, and nothing
+    // written, for any other. By default the two calls one after the other.
+    virtual asio::awaitable<std::optional<std::int64_t>> SubmitScoreAs(std::string environment,
+                                                                       std::string board,
+                                                                       std::string playerId,
+                                                                       std::string tokenHash,
+                                                                       std::int64_t score);
     virtual asio::awaitable<PlayerRead> ReadPlayer(std::string environment, std::string board,
                                                    std::string playerId) = 0;
     // The first `limit` entries and the board's size.

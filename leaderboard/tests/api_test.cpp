@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "RateLimiter.h"
 #include "Service.h"
 #include "test_support.h"
 
@@ -12,12 +13,12 @@ namespace {
 using lbtest::ApiClient;
 using lbtest::Credential;
 
-// A server in this process over a fresh SQLite file.
+// A server in this process over a fresh SQLite file (or the store a derived fixture sets).
 class ApiTest : public ::testing::Test {
   protected:
     void Start(lb::Settings settings = {}) {
         settings.port = 0;
-        settings.store = "sqlite:" + dir_ / "scores.db";
+        settings.store = store_.empty() ? "sqlite:" + dir_ / "scores.db" : store_;
         settings.threads = 2;
         settings_ = settings;
         service_ = std::make_unique<lb::Service>(settings_);
@@ -44,6 +45,7 @@ class ApiTest : public ::testing::Test {
     }
 
     lb::Settings settings_;
+    std::string store_;
     lbtest::TempDir dir_;
     std::unique_ptr<lb::Service> service_;
     std::thread thread_;
@@ -188,7 +190,26 @@ TEST_F(ApiTest, EveryMalformedRequestGetsItsRefusalAsJson) {
     EXPECT_EQ(ScoreOf(*me), 9007199254740992LL);
 }
 
-TEST_F(ApiTest, SignUpsAndWritesAreRateLimited) {
+// The write limits on both stores: Redis checks a token and writes in one call.
+class ApiLimitsTest : public ApiTest, public ::testing::WithParamInterface<std::string> {
+  protected:
+    void SetUp() override {
+        if (GetParam() != "redis") return;
+        redis_ = std::make_unique<lbtest::RedisServer>();
+        ASSERT_TRUE(redis_->up()) << "redis-server did not start";
+        store_ = redis_->url();
+    }
+    // Drained before Redis goes.
+    void TearDown() override {
+        ApiTest::TearDown();
+        service_.reset();
+    }
+    std::unique_ptr<lbtest::RedisServer> redis_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, ApiLimitsTest, ::testing::Values("sqlite", "redis"));
+
+TEST_P(ApiLimitsTest, SignUpsAndWritesAreRateLimited) {
     lb::Settings settings;
     settings.signupsPerMinute = 3;
     settings.writesPerSecond = 2;  // a burst of 4 per player
@@ -284,7 +305,7 @@ TEST_F(ApiTest, BrowsersMayCallIt) {
     EXPECT_EQ(api().http().Get("/health")->header("Access-Control-Allow-Origin"), "*");
 }
 
-TEST_F(ApiTest, ForgedTokensNeverSpendAnHonestPlayersBudget) {
+TEST_P(ApiLimitsTest, ForgedTokensNeverSpendAnHonestPlayersBudget) {
     lb::Settings settings;
     settings.writesPerSecond = 2;  // a burst of 4 per player
     settings.authFailuresPerMinute = 10;
@@ -301,6 +322,26 @@ TEST_F(ApiTest, ForgedTokensNeverSpendAnHonestPlayersBudget) {
         EXPECT_EQ(api().PutScore(*honest, score)->status, 200) << "write " << score;
     }
     EXPECT_EQ(ScoreOf(*honest), 4);
+}
+
+// A write let through while its budget had room is charged after it: into debt when others
+// took the last of it, and the debt is paid back before the next, even across the sweep that
+// forgets full buckets.
+TEST(RateLimiter, WritesTakenAfterTheFactArePaidBack) {
+    lb::RateLimiter limiter(0.1, 2);  // a token every 10 s, 2 at most
+    const auto start = lb::RateLimiter::Clock::now();
+    auto at = [&](int seconds) { return start + std::chrono::seconds(seconds); };
+    EXPECT_TRUE(limiter.HasRoom("p", at(0)));
+    EXPECT_TRUE(limiter.HasRoom("p", at(0))) << "looking takes nothing";
+    for (int i = 0; i < 4; ++i) limiter.Take("p", at(0));  // two more than it held
+    struct Case {
+        int second;
+        bool room;
+    } cases[] = {{0, false}, {21, false}, {29, false}, {31, true}};
+    for (const Case& c : cases) EXPECT_EQ(limiter.HasRoom("p", at(c.second)), c.room) << c.second;
+    EXPECT_TRUE(limiter.Allow("p", at(31)));
+    EXPECT_FALSE(limiter.Allow("p", at(31)));
+    EXPECT_TRUE(limiter.HasRoom("q", at(31))) << "another key is not held up";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "JsonText.h"
 #include "Network.h"
 #include "RedisUrl.h"
 #include "Router.h"
@@ -202,6 +203,24 @@ TEST(Router, MatchesByPathThenByMethod) {
         auto none = router.Find("GET", missing);
         EXPECT_EQ(none.route, -1) << missing;
         EXPECT_EQ(none.allowed, "") << missing;
+    }
+}
+
+// Answers written as text must be what the JSON library writes for the same document, for
+// any id a store could hold.
+TEST(AnswerText, WritesWhatTheJsonLibraryWrites) {
+    using nlohmann::json;
+    const std::string ids[] = {"p0123456789abcdef", "",          "a\"b",
+                               "back\\slash",       "tab\there", std::string("nul\0in", 6),
+                               "caf\xc3\xa9",       "\x7f"};
+    const std::int64_t numbers[] = {0, 1, -1, 9007199254740992, INT64_MIN, INT64_MAX};
+    for (const std::string& id : ids) {
+        for (std::int64_t n : numbers) {
+            std::string text;
+            lb::json_text::AppendEntry(text, id, n, n / 2);
+            EXPECT_EQ(text, json({{"playerId", id}, {"rank", n}, {"score", n / 2}}).dump())
+                << id << " " << n;
+        }
     }
 }
 

@@ -90,6 +90,8 @@ TEST_P(StoreTest, EnvironmentsAndLeaderboardsAreSeparate) {
 
     EXPECT_TRUE(Await(store().CreatePlayer("dev", "alice", "hash-1")));
     EXPECT_FALSE(Await(store().CreatePlayer("dev", "alice", "hash-2"))) << "an id is taken once";
+    EXPECT_EQ(Await(store().PlayerOfToken("dev", "hash-1")), "alice");
+    EXPECT_FALSE(Await(store().PlayerOfToken("dev", "hash-2"))) << "a refused sign-up's token";
     EXPECT_TRUE(Await(store().CreatePlayer("production", "alice", "hash-3")));
     EXPECT_EQ(Await(store().TokenHash("dev", "alice")), "hash-1");
     EXPECT_EQ(Await(store().ReadPlayer("production", "scores", "alice")).tokenHash, "hash-3");
