@@ -26,6 +26,12 @@ const SpriteCache::Entry& SpriteCache::Get(const std::string& name, float width,
     return it->second;
 }
 
+bool SpriteCache::Holds(const std::string& name) const {
+    const std::string prefix = name + '|';
+    auto it = entries_.lower_bound(prefix);
+    return it != entries_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
 SDL_Texture* SpriteCache::Stretched(const Entry& entry, size_t layer, int width, int height,
                                     bool now) {
     if (!keepsPixels_ || layer >= entry.layers.size() || width <= 0 || height <= 0) return nullptr;

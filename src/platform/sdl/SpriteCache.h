@@ -52,6 +52,7 @@ class SpriteCache {
                            bool now = false);
     void EndFrame();  // drops what was not drawn for kKeepFrames frames
     size_t size() const { return entries_.size(); }
+    bool Holds(const std::string& name) const;  // painted at some size, and kept
     size_t stretchedBytes() const { return stretchedBytes_; }
 
     // The texture size used for an item `pixels` wide (or high).
