@@ -434,12 +434,21 @@ bool SdlRenderer::DrawStretched(const SpriteCache::Entry& entry, size_t layer, c
                           static_cast<int>(dst.h)};
     if (StretchedOnTheFly(dst)) return false;
     const bool cut = !SDL_RectEmpty(&clip_) && !Inside(pixels, clip_);
+    // An opaque picture at full alpha covers what is under it: a plain copy, not a blend, and
+    // of a copy tinted already once its colour has shown twice (a colour that changes every
+    // frame would make a copy a frame).
+    const bool covers = entry.layers[layer].opaque && colour.a == 255;
+    const SpriteCache::Tint tint{colour, outputFormat_};
+    if (SDL_Texture* tinted =
+            covers ? sprites_.Stretched(entry, layer, pixels.w, pixels.h, false, &tint) : nullptr) {
+        SDL_SetTextureBlendMode(tinted, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, tinted, nullptr, &pixels);
+        return true;
+    }
     SDL_Texture* sized = sprites_.Stretched(entry, layer, pixels.w, pixels.h, cut);
     if (!sized) return false;
     SDL_SetTextureColorMod(sized, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(sized, colour.a);
-    // An opaque picture at full alpha covers what is under it: a plain copy, not a blend.
-    const bool covers = entry.layers[layer].opaque && colour.a == 255;
     SDL_SetTextureBlendMode(sized, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(renderer_, sized, nullptr, &pixels);
     return true;
