@@ -28,8 +28,10 @@ namespace sdl {
 // needs it: a resize, an exposed window, a screenshot). The items that rarely change are kept
 // in a texture (the underlay) drawn again only where they changed; a frame is a copy of it
 // with the restless items over it (see eng::FramePlan). In software, sprites are copied from
-// textures of the exact size they are drawn at. With caching off, every frame is drawn whole,
-// the way the cached frames must look to the pixel.
+// textures of the exact size they are drawn at, an opaque one's tinted already; nothing of the
+// underlay is drawn where an opaque item over it (the full-canvas background) overwrites it.
+// With caching off, every frame is drawn whole, the way the cached frames must look to the
+// pixel.
 class SdlRenderer : public eng::Renderer {
   public:
     SdlRenderer(SDL_Renderer* renderer, const FontFiles& fonts);
