@@ -3,7 +3,8 @@
 // copies) draws the real scene frame after frame while another draws the same lists whole,
 // the slow way; their pixels must be equal in every frame: on the start screen, while a
 // piece is dragged over the board and dropped to clear a line (sparkles, the score counting
-// up), with a panel fading in, and in a letterboxed output.
+// up), with a panel fading in, and in a letterboxed output. What an opaque item hides is not
+// drawn at all, and only what it hides.
 #include <cstring>
 
 #include "game_fixture.h"
@@ -72,6 +73,7 @@ class CachedDrawing : public GameFixture {
         EXPECT_GT(differing * 4, shown->w * shown->h / 10) << what << ": only the background";
     }
 
+  public:
     static bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
         if (a->w != b->w || a->h != b->h) return false;
         for (int y = 0; y < a->h; ++y) {
@@ -132,6 +134,65 @@ TEST_F(CachedDrawing, LooksLikeFramesDrawnWholeWhileAPanelFadesInLetterboxed) {
     ASSERT_NE(settings, nullptr);
     player->Click(*settings);
     ASSERT_NO_FATAL_FAILURE(Compare(cached, whole, 60, "the settings panel opening"));
+}
+
+// An item over the whole canvas hides the backdrop (never painted then) and the items under it
+// only when it overwrites every pixel: opaque, at full alpha, unturned, covering it all.
+TEST(CachedDrawingCover, HidesWhatIsUnderAnOpaqueItemOnly) {
+    sdl::SdlSystem system{0};
+    ASSERT_TRUE(system.ok()) << system.error();
+    const float w = art::CanvasMapping::kCanvasWidth, h = art::CanvasMapping::kCanvasHeight;
+    const eng::Color blue = eng::Color::Rgb(26, 32, 58);
+    struct Case {
+        const char* what;
+        std::string sprite;
+        eng::Vec2 size;
+        float alpha;
+        float rotation;
+        bool dimmed;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"opaque over the canvas", "background", {w, h}, 1, 0, false, true},
+        {"opaque and dimmed", "background", {w, h}, 1, 0, true, true},
+        {"nearly opaque", "background", {w, h}, 0.99f, 0, false, false},
+        {"turned a little", "background", {w, h}, 1, 0.5f, false, false},
+        {"a column short", "background", {w - 8, h}, 1, 0, false, false},
+        {"a sprite with clear corners", "button", {w, h}, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        Output cached(600, 960, true), whole(600, 960, false);  // half size, bars at the sides
+        eng::DrawList list;
+        eng::DrawItem under;
+        under.sprite = "ring";
+        under.center = {w / 2, h / 2};
+        under.size = {w / 2, w / 2};
+        under.color = eng::Color::Rgb(200, 60, 60);
+        eng::DrawItem cover;
+        cover.sprite = c.sprite;
+        cover.center = {w / 2, h / 2};
+        cover.size = c.size;
+        cover.rotation = c.rotation;
+        cover.dimmed = c.dimmed;
+        cover.color = blue;
+        cover.color.a = c.alpha;
+        eng::DrawItem mover = under;
+        mover.sprite = "circle";
+        mover.size = {80, 80};
+        mover.center = {200, 300};
+        list.items = {under, cover, mover};
+        for (std::uint64_t frame = 1; frame <= 3; ++frame) {
+            list.revision = frame;
+            list.items[2].center.x += 40;  // a small area drawn again over the kept picture
+            cached.drawing().Present(list);
+            whole.drawing().Draw(list);
+            ASSERT_TRUE(CachedDrawing::SamePixels(cached.pixels(), whole.pixels()))
+                << c.what << ", frame " << frame << ": "
+                << CachedDrawing::Difference(cached.pixels(), whole.pixels());
+        }
+        EXPECT_EQ(cached.drawing().holdsSprite("backdrop"), !c.hides) << c.what;
+        EXPECT_TRUE(whole.drawing().holdsSprite("backdrop")) << c.what;
+    }
 }
 
 }  // namespace

@@ -351,6 +351,12 @@ int LargestWorthPainting(const std::string& name) {
     return entry ? entry->largest : 0;
 }
 
+int MarginPixels(const std::string& name, int width, int height) {
+    const Entry* entry = Find(name).entry;
+    return SpriteSketch::MarginFor(std::max(width, 1), std::max(height, 1),
+                                   entry ? entry->margin : 0);
+}
+
 SpriteImage PaintSprite(const std::string& name, int width, int height) {
     const Found found = Find(name);
     SpriteSketch sketch(width, height, found.entry ? found.entry->margin : 0);

@@ -24,6 +24,9 @@ bool IsKnownSprite(const std::string& name);
 // up: the longest side worth painting, or 0 for sprites painted at their full size.
 int LargestWorthPainting(const std::string& name);
 
+// The margin PaintSprite gives the sprite at that size, without painting it.
+int MarginPixels(const std::string& name, int width, int height);
+
 // The sprite at a size in pixels.
 SpriteImage PaintSprite(const std::string& name, int width, int height);
 

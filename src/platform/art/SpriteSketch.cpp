@@ -9,8 +9,12 @@ SpriteSketch::SpriteSketch(int width, int height, float marginFraction) {
     image_.width = std::max(width, 1);
     image_.height = std::max(height, 1);
     shortSide_ = static_cast<float>(std::min(image_.width, image_.height));
-    image_.margin =
-        marginFraction > 0 ? static_cast<int>(std::ceil(shortSide_ * marginFraction)) + 2 : 0;
+    image_.margin = MarginFor(image_.width, image_.height, marginFraction);
+}
+
+int SpriteSketch::MarginFor(int width, int height, float marginFraction) {
+    const float shortSide = static_cast<float>(std::max(std::min(width, height), 1));
+    return marginFraction > 0 ? static_cast<int>(std::ceil(shortSide * marginFraction)) + 2 : 0;
 }
 
 PixelCanvas& SpriteSketch::Layer(bool tinted) {

@@ -27,6 +27,8 @@ struct SpriteImage {
 class SpriteSketch {
   public:
     SpriteSketch(int width, int height, float marginFraction);
+    // The margin, in pixels, of a sprite of width x height painted with `marginFraction`.
+    static int MarginFor(int width, int height, float marginFraction);
 
     // The layer to paint next: the current one while its kind matches, else a new one on top.
     PixelCanvas& Tinted() { return Layer(true); }

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/art/DrawOrder.h"
 #include "platform/art/FillOutline.h"
+#include "platform/art/SpriteArt.h"
 
 namespace sdl {
 
@@ -148,11 +149,11 @@ void SdlRenderer::Draw(const eng::DrawList& list) {
 // Draws the items of `which` part clipped to `area` (only those touching it, with
 // `onlyTouching`).
 void SdlRenderer::DrawItems(const eng::DrawList& list, const SDL_Rect& area, Part which,
-                            bool onlyTouching) {
+                            bool onlyTouching, size_t first) {
     clip_ = area;
     SDL_RenderSetClipRect(renderer_, &clip_);
     const eng::PixelRect region{area.x, area.y, area.w, area.h};
-    for (size_t i = 0; i < list.items.size(); ++i) {
+    for (size_t i = first; i < list.items.size(); ++i) {
         const eng::DrawItem& item = list.items[i];
         if (item.color.a <= 0.002f) continue;
         if (which != Part::All && plan_.onTop(i) != (which == Part::Top)) continue;
@@ -197,17 +198,11 @@ bool SdlRenderer::DrawOverUnderlay(const eng::DrawList& list) {
         whole = dirty_.area() * 2 >= static_cast<long long>(w) * h;
     }
     if (whole) {
-        DrawBackground(list.clearColor);
-        DrawItems(list, canvasClip_, Part::Under, false);
+        DrawUnder(list, {0, 0, w, h}, true);
     } else {
         for (const eng::PixelRect& r : dirty_.rects()) {
             const SDL_Rect area = ToSdl(r.Intersection({0, 0, w, h}));
-            if (SDL_RectEmpty(&area)) continue;
-            DrawBackgroundIn(list.clearColor, area);
-            SDL_Rect inCanvas;
-            if (SDL_IntersectRect(&area, &canvasClip_, &inCanvas)) {
-                DrawItems(list, inCanvas, Part::Under, true);
-            }
+            if (!SDL_RectEmpty(&area)) DrawUnder(list, area, false);
         }
     }
     SDL_SetRenderTarget(renderer_, nullptr);
@@ -219,6 +214,68 @@ bool SdlRenderer::DrawOverUnderlay(const eng::DrawList& list) {
     if (++framesKept_ % 32 == 0) KeepCached(list);
     lastAreas_ = areas_;
     return true;
+}
+
+// The underlay's background and items in `area` (of the output; `whole`: all of it). Where an
+// item overwrites the whole area (the full-canvas background does), nothing under it is drawn.
+void SdlRenderer::DrawUnder(const eng::DrawList& list, const SDL_Rect& area, bool whole) {
+    SDL_Rect inCanvas;
+    const bool touchesCanvas = SDL_IntersectRect(&area, &canvasClip_, &inCanvas);
+    const size_t first = touchesCanvas ? LastCover(inCanvas).value_or(0) : 0;
+    const bool backdrop = !touchesCanvas || !BackdropHidden(area, inCanvas, first);
+    if (whole) {
+        DrawBackground(list.clearColor, true, backdrop);
+    } else {
+        DrawBackgroundIn(list.clearColor, area, backdrop);
+    }
+    if (touchesCanvas) DrawItems(list, inCanvas, Part::Under, !whole, first);
+}
+
+// The last item of the underlay that overwrites all of `area`, if any.
+std::optional<size_t> SdlRenderer::LastCover(const SDL_Rect& area) const {
+    const eng::PixelRect wanted{area.x, area.y, area.w, area.h};
+    for (size_t i = areas_.size(); i-- > 0;) {
+        if (!plan_.onTop(i) && areas_[i].opaque.Contains(wanted)) return i;
+    }
+    return std::nullopt;
+}
+
+// Whether what the backdrop paints inside `clip` is overwritten by one of the underlay's items
+// from `first` on, drawn inside `itemsClip`. Found without painting the backdrop.
+bool SdlRenderer::BackdropHidden(const SDL_Rect& clip, const SDL_Rect& itemsClip,
+                                 size_t first) const {
+    const eng::DrawItem item = art::BackdropItem(mapping_.canvasHeight());
+    const Placement at = Place(item);
+    SpriteCache::Entry shape;
+    const auto [w, h] = art::PaintedSize(item.sprite, at.width, at.height);
+    shape.width = w;
+    shape.height = h;
+    shape.margin = art::MarginPixels(item.sprite, w, h);
+    const SDL_FRect dst = LayerRect(shape, at);
+    const SDL_Rect painted{static_cast<int>(dst.x), static_cast<int>(dst.y),
+                           static_cast<int>(dst.w), static_cast<int>(dst.h)};
+    SDL_Rect seen;
+    if (!SDL_IntersectRect(&painted, &clip, &seen)) return true;
+    const eng::PixelRect wanted{seen.x, seen.y, seen.w, seen.h};
+    const eng::PixelRect inItems{itemsClip.x, itemsClip.y, itemsClip.w, itemsClip.h};
+    for (size_t i = first; i < areas_.size(); ++i) {
+        if (plan_.onTop(i)) continue;
+        if (areas_[i].opaque.Intersection(inItems).Contains(wanted)) return true;
+    }
+    return false;
+}
+
+// In software, an unturned, unfilled item at full alpha whose first layer is opaque is copied
+// over what is under it (DrawStretched), or blended at full alpha, which leaves the same
+// pixels: its whole-pixel rectangle hides what was drawn before it.
+eng::PixelRect SdlRenderer::OpaqueRect(const eng::DrawItem& item, const Placement& at,
+                                       const SpriteCache::Entry& entry,
+                                       const SDL_FRect& dst) const {
+    if (!software_ || item.rotation != 0 || at.angle != 0) return {};
+    if (item.fillMethod != eng::FillMethod::None && item.fillAmount < 1) return {};
+    if (Byte(item.color.a) != 255 || entry.layers.empty() || !entry.layers[0].opaque) return {};
+    return {static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+            static_cast<int>(dst.h)};
 }
 
 // The areas of this list's items: the last frame's for those unchanged, measured otherwise.
@@ -284,7 +341,7 @@ SdlRenderer::Area SdlRenderer::Measure(const eng::DrawItem& item) {
         const TextCache::Entry* text = text_.Get(item.text, pixelSize, item.bold, item.align);
         if (!text) return {};
         float w = static_cast<float>(text->width), h = static_cast<float>(text->height);
-        return {eng::CoveredPixels(TextMiddle(item, at, w), w, h, at.angle), false};
+        return {eng::CoveredPixels(TextMiddle(item, at, w), w, h, at.angle), false, {}};
     }
     if (at.width < 0.25f || at.height < 0.25f) return {};
     if (item.fillMethod != eng::FillMethod::None && item.fillAmount <= 0) return {};
@@ -292,7 +349,7 @@ SdlRenderer::Area SdlRenderer::Measure(const eng::DrawItem& item) {
     if (entry.width <= 0 || entry.height <= 0) return {};
     const SDL_FRect dst = LayerRect(entry, at);
     return {eng::CoveredPixels(at.center, dst.w, dst.h, at.angle),
-            software_ && Uncuttable(item, at, dst)};
+            software_ && Uncuttable(item, at, dst), OpaqueRect(item, at, entry, dst)};
 }
 
 // What the kept frame shows is drawn again only where it changes: keep its sprites and texts
@@ -305,17 +362,17 @@ double SdlRenderer::lastRepaintedShare() const {
     return repaintedShare_;
 }
 
-void SdlRenderer::DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area) {
+void SdlRenderer::DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area, bool backdrop) {
     clip_ = area;
     SDL_RenderSetClipRect(renderer_, &clip_);
-    DrawBackground(clear, false);
+    DrawBackground(clear, false, backdrop);
     SDL_RenderSetClipRect(renderer_, nullptr);
     clip_ = {};
 }
 
-void SdlRenderer::DrawBackground(const eng::Color& clear, bool whole) {
+void SdlRenderer::DrawBackground(const eng::Color& clear, bool whole, bool backdrop) {
     FillLetterboxed(renderer_, mapping_, clear, whole);
-    DrawSprite(art::BackdropItem(mapping_.canvasHeight()));
+    if (backdrop) DrawSprite(art::BackdropItem(mapping_.canvasHeight()));
 }
 
 SdlRenderer::Placement SdlRenderer::Place(const eng::DrawItem& item) const {
@@ -377,12 +434,21 @@ bool SdlRenderer::DrawStretched(const SpriteCache::Entry& entry, size_t layer, c
                           static_cast<int>(dst.h)};
     if (StretchedOnTheFly(dst)) return false;
     const bool cut = !SDL_RectEmpty(&clip_) && !Inside(pixels, clip_);
+    // An opaque picture at full alpha covers what is under it: a plain copy, not a blend, and
+    // of a copy tinted already once its colour has shown twice (a colour that changes every
+    // frame would make a copy a frame).
+    const bool covers = entry.layers[layer].opaque && colour.a == 255;
+    const SpriteCache::Tint tint{colour, outputFormat_};
+    if (SDL_Texture* tinted =
+            covers ? sprites_.Stretched(entry, layer, pixels.w, pixels.h, false, &tint) : nullptr) {
+        SDL_SetTextureBlendMode(tinted, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, tinted, nullptr, &pixels);
+        return true;
+    }
     SDL_Texture* sized = sprites_.Stretched(entry, layer, pixels.w, pixels.h, cut);
     if (!sized) return false;
     SDL_SetTextureColorMod(sized, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(sized, colour.a);
-    // An opaque picture at full alpha covers what is under it: a plain copy, not a blend.
-    const bool covers = entry.layers[layer].opaque && colour.a == 255;
     SDL_SetTextureBlendMode(sized, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(renderer_, sized, nullptr, &pixels);
     return true;

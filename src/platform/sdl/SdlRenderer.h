@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@ namespace sdl {
 // needs it: a resize, an exposed window, a screenshot). The items that rarely change are kept
 // in a texture (the underlay) drawn again only where they changed; a frame is a copy of it
 // with the restless items over it (see eng::FramePlan). In software, sprites are copied from
-// textures of the exact size they are drawn at. With caching off, every frame is drawn whole,
-// the way the cached frames must look to the pixel.
+// textures of the exact size they are drawn at, an opaque one's tinted already; nothing of the
+// underlay is drawn where an opaque item over it (the full-canvas background) overwrites it.
+// With caching off, every frame is drawn whole, the way the cached frames must look to the
+// pixel.
 class SdlRenderer : public eng::Renderer {
   public:
     SdlRenderer(SDL_Renderer* renderer, const FontFiles& fonts);
@@ -63,6 +66,7 @@ class SdlRenderer : public eng::Renderer {
 
     bool hasFont() const { return text_.hasFont(); }
     size_t cachedSprites() const { return sprites_.size(); }
+    bool holdsSprite(const std::string& name) const { return sprites_.Holds(name); }
     size_t cachedTexts() const { return text_.size(); }
 
   private:
@@ -70,24 +74,31 @@ class SdlRenderer : public eng::Renderer {
 
     Placement Place(const eng::DrawItem& item) const;
     enum class Part { All, Under, Top };  // of the items: all, those in the underlay, the rest
-    void DrawItems(const eng::DrawList& list, const SDL_Rect& area, Part which, bool onlyTouching);
+    void DrawItems(const eng::DrawList& list, const SDL_Rect& area, Part which, bool onlyTouching,
+                   size_t first = 0);
     bool DrawOverUnderlay(const eng::DrawList& list);
     void Measure(const eng::DrawList& list);
     void FindRepaints(const eng::DrawList& list);
     struct Area {
         eng::PixelRect bounds;    // the output pixels its drawing can touch
         bool uncuttable = false;  // a clip cutting into it would change it
+        eng::PixelRect opaque;    // where it overwrites every pixel under it (software)
     };
     Area Measure(const eng::DrawItem& item);
     bool Uncuttable(const eng::DrawItem& item, const Placement& at, const SDL_FRect& dst) const;
     bool StretchedOnTheFly(const SDL_FRect& dst) const;
+    eng::PixelRect OpaqueRect(const eng::DrawItem& item, const Placement& at,
+                              const SpriteCache::Entry& entry, const SDL_FRect& dst) const;
+    std::optional<size_t> LastCover(const SDL_Rect& area) const;
+    bool BackdropHidden(const SDL_Rect& clip, const SDL_Rect& itemsClip, size_t first) const;
+    void DrawUnder(const eng::DrawList& list, const SDL_Rect& area, bool whole);
     static SDL_FRect LayerRect(const SpriteCache::Entry& entry, const Placement& at);
     void KeepCached(const eng::DrawList& list);
-    void DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area);
+    void DrawBackgroundIn(const eng::Color& clear, const SDL_Rect& area, bool backdrop);
     bool DrawStretched(const SpriteCache::Entry& entry, size_t layer, const SDL_FRect& dst,
                        SDL_Color colour);
     static eng::Vec2 TextMiddle(const eng::DrawItem& item, const Placement& at, float w);
-    void DrawBackground(const eng::Color& clear, bool whole = true);
+    void DrawBackground(const eng::Color& clear, bool whole = true, bool backdrop = true);
     static void FillLetterboxed(SDL_Renderer* renderer, const art::CanvasMapping& mapping,
                                 const eng::Color& clear, bool whole = true);
     void DrawSprite(const eng::DrawItem& item);

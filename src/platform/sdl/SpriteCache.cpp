@@ -26,16 +26,28 @@ const SpriteCache::Entry& SpriteCache::Get(const std::string& name, float width,
     return it->second;
 }
 
+bool SpriteCache::Holds(const std::string& name) const {
+    const std::string prefix = name + '|';
+    auto it = entries_.lower_bound(prefix);
+    return it != entries_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
 SDL_Texture* SpriteCache::Stretched(const Entry& entry, size_t layer, int width, int height,
-                                    bool now) {
+                                    bool now, const Tint* tint) {
     if (!keepsPixels_ || layer >= entry.layers.size() || width <= 0 || height <= 0) return nullptr;
+    if (tint && !entry.layers[layer].opaque) return nullptr;
     std::string key = entry.key + '#' + std::to_string(layer) + '@' + std::to_string(width) + 'x' +
                       std::to_string(height);
+    if (tint) {
+        const SDL_Color c = tint->colour;
+        key += '*' + std::to_string((c.r << 16) | (c.g << 8) | c.b) + '/' +
+               std::to_string(tint->format);
+    }
     StretchedCopy& copy = stretched_[key];
     const bool askedBefore = copy.lastUsed != 0;
     copy.lastUsed = frame_;
     if (copy.texture || (!askedBefore && !now && entry.made != frame_)) return copy.texture.get();
-    copy.texture = Stretch(entry.layers[layer], width, height);
+    copy.texture = Stretch(entry.layers[layer], width, height, tint);
     if (!copy.texture) return nullptr;
     copy.bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     stretchedBytes_ += copy.bytes;
@@ -43,7 +55,23 @@ SDL_Texture* SpriteCache::Stretched(const Entry& entry, size_t layer, int width,
     return stretched_[key].texture.get();
 }
 
-TexturePtr SpriteCache::Stretch(const Layer& layer, int width, int height) const {
+namespace {
+
+// What SDL's copy with a colour modulation makes of each pixel (c * m / 255, alpha kept).
+void TintPixels(SDL_Surface& rgba, SDL_Color tint) {
+    for (int y = 0; y < rgba.h; ++y) {
+        auto* p = static_cast<Uint8*>(rgba.pixels) + static_cast<ptrdiff_t>(y) * rgba.pitch;
+        for (int x = 0; x < rgba.w; ++x, p += 4) {
+            p[0] = static_cast<Uint8>(p[0] * tint.r / 255);
+            p[1] = static_cast<Uint8>(p[1] * tint.g / 255);
+            p[2] = static_cast<Uint8>(p[2] * tint.b / 255);
+        }
+    }
+}
+
+}  // namespace
+
+TexturePtr SpriteCache::Stretch(const Layer& layer, int width, int height, const Tint* tint) const {
     if (!layer.texture) return nullptr;
     // The layer's own pixels, borrowed from its (streaming) texture: no copy of them is kept.
     SDL_Surface* source = nullptr;
@@ -53,8 +81,14 @@ TexturePtr SpriteCache::Stretch(const Layer& layer, int width, int height) const
         sized && SDL_SoftStretchLinear(source, nullptr, sized.get(), nullptr) == 0;
     SDL_UnlockTexture(layer.texture.get());
     if (!stretched) return nullptr;
-    TexturePtr texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                         SDL_TEXTUREACCESS_STATIC, width, height));
+    if (tint) {
+        TintPixels(*sized, tint->colour);
+        sized.reset(SDL_ConvertSurfaceFormat(sized.get(), tint->format, 0));
+        if (!sized) return nullptr;
+    }
+    const Uint32 format = tint ? tint->format : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
+    TexturePtr texture(
+        SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, width, height));
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture.get(), nullptr, sized->pixels, sized->pitch);
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);

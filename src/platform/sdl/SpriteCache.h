@@ -45,13 +45,21 @@ class SpriteCache {
 
     const Entry& Get(const std::string& name, float width, float height);
     SDL_Texture* Texture(const Entry& entry, size_t layer) const;  // null if it cannot be made
+    // An opaque layer's copy can come tinted already and in the output's pixel format: drawn
+    // at full alpha, it is then a plain copy of rows, with no colour to apply.
+    struct Tint {
+        SDL_Color colour;
+        Uint32 format;
+    };
+
     // Layer `layer` of `entry` at exactly width x height pixels; null until worth making: the
     // second time a size is asked for, or at once when `now` or when the sprite was painted
     // this frame (a sprite's first showing is mostly where it stays).
     SDL_Texture* Stretched(const Entry& entry, size_t layer, int width, int height,
-                           bool now = false);
+                           bool now = false, const Tint* tint = nullptr);
     void EndFrame();  // drops what was not drawn for kKeepFrames frames
     size_t size() const { return entries_.size(); }
+    bool Holds(const std::string& name) const;  // painted at some size, and kept
     size_t stretchedBytes() const { return stretchedBytes_; }
 
     // The texture size used for an item `pixels` wide (or high).
@@ -67,7 +75,7 @@ class SpriteCache {
     Entry Make(const std::string& name, int width, int height) const;
     bool MakeTexture(Layer& layer, const std::vector<std::uint8_t>& pixels,
                      const std::string& name) const;
-    TexturePtr Stretch(const Layer& layer, int width, int height) const;
+    TexturePtr Stretch(const Layer& layer, int width, int height, const Tint* tint) const;
     void KeepWithinBudget();
 
     SDL_Renderer* renderer_;  // not owned
