@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "platform/Threads.h"
 #include "platform/services/FaultPlan.h"
 #include "platform/services/FaultyServices.h"
 #include "platform/services/LeaderboardFile.h"
@@ -210,9 +211,11 @@ TEST(LocalServices, AReportIsStoredBeforeItCompletesUnlessItFollowsAWriteTooSoon
         int storedWhenDone;  // reports of the five found stored as each completes
         int writes;          // after WaitIdle
     };
+    // Without threads nothing can be put off: every report is written as it comes.
+    const bool putOff = eng::kBackgroundThreads;
     const Case cases[] = {
         {"each report apart", std::chrono::milliseconds(0), 5, 5},
-        {"five reports in a moment", std::chrono::hours(1), 1, 2},
+        {"five reports in a moment", std::chrono::hours(1), putOff ? 1 : 5, putOff ? 2 : 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,6 +247,7 @@ TEST(LocalServices, AReportIsStoredBeforeItCompletesUnlessItFollowsAWriteTooSoon
 }
 
 TEST(WorkQueue, AJobPutOffRunsWhenDueWhenWaitedOnOrAsTheQueueGoes) {
+    if (!eng::kBackgroundThreads) GTEST_SKIP() << "without threads every job runs at once";
     std::atomic<int> ran{0};
     {
         eng::services::WorkQueue queue;
