@@ -16,8 +16,8 @@ namespace {
 
 eng::Object* RotateButton() {
     GameUI* ui = GameManager::GameUi();
-    eng::Object* hud = ui ? ui->inGamePanel() : nullptr;
-    return hud ? hud->FindChild("RotateButton") : nullptr;
+    eng::Button* button = ui ? ui->rotateButton.get() : nullptr;
+    return button ? &button->gameObject() : nullptr;
 }
 
 // Taps that bring the piece from its present turn to `turns` (its turns come round).

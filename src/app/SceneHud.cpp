@@ -89,7 +89,8 @@ void BuildTopBar(InGame& hud, SceneRefs& refs) {
                                                    "0", 46, s::kText, eng::TextAlign::Left));
     // The rotate-mode button, with the rotations left on it.
     eng::Object& rotate = Anchored(panel, "RotateButton", {1, 1}, {-110, -90}, {150, 150});
-    AddButton(rotate, "button_round", s::kButtonBlue, [&ui = *refs.ui] { ui.Rotation(); });
+    refs.ui->rotateButton = eng::Ref<eng::Button>(
+        AddButton(rotate, "button_round", s::kButtonBlue, [&ui = *refs.ui] { ui.Rotation(); }));
     AddImage(Node(rotate, "Icon", {0, 8}, {90, 90}), "arrows", s::kText);
     refs.ui->rotationAnimator = eng::Ref<eng::Animator>(rotate.AddBehaviour<eng::Animator>());
     eng::Ref<eng::Image> rotateImage(rotate.GetBehaviour<eng::Image>());

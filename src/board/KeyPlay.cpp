@@ -99,9 +99,7 @@ bool KeyPlay::OnCommand(eng::Command command) {
 void KeyPlay::SwitchRotateMode() {
     PutBack();
     GameUI* ui = GameManager::GameUi();
-    eng::Object* hud = ui ? ui->inGamePanel() : nullptr;
-    eng::Object* button = hud ? hud->FindChild("RotateButton") : nullptr;
-    if (auto* press = button ? button->GetBehaviour<eng::Button>() : nullptr) press->Click();
+    if (eng::Button* button = ui ? ui->rotateButton.get() : nullptr) button->Click();
 }
 
 void KeyPlay::ShowHelpOnce() {

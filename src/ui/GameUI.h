@@ -29,6 +29,7 @@ class GameUI : public eng::Behaviour {
     eng::Ref<eng::Object> rewardUi;
     eng::Ref<eng::Object> connectionUi;
     eng::Ref<eng::Animator> rotationAnimator;
+    eng::Ref<eng::Button> rotateButton;  // rotate mode on or off
     eng::Ref<eng::Image> PlayButtonLoading;
     bool canShowNewScore = false;
     eng::Ref<eng::Object> deBugPanel;

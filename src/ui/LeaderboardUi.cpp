@@ -52,6 +52,12 @@ std::string PlayersText(std::int64_t players) {
     return Grouped(players) + (players == 1 ? " player" : " players");
 }
 
+// The player is being signed in: what is read now would be read without them.
+bool StartingUp() {
+    const OnlineLeaderBoard* client = OnlineLeaderBoard::Instance.get();
+    return client && client->startingUp();
+}
+
 std::string MyName() {
     OnlineLeaderBoard* board = OnlineLeaderBoard::Instance.get();
     return board ? board->rounds().Name() : "";
@@ -115,8 +121,7 @@ void LeaderboardUi::Load(Tab tab) {
     ++generation_;
     // Opened in the first moments after launch: read once the player is signed in, with
     // their own row, rather than fail without them.
-    OnlineLeaderBoard* client = OnlineLeaderBoard::Instance.get();
-    waitsForStartUp_ = client && client->startingUp();
+    waitsForStartUp_ = StartingUp();
     if (waitsForStartUp_) return;
     eng::services::OnlineServices& services = engine().services();
     auto reading = std::make_shared<Reading>();
@@ -238,8 +243,7 @@ void LeaderboardUi::Update() {
         spinner->set_localRotation(eng::Quat::AngleAxis(std::fmod(degrees, 360.0f), {0, 0, 1}));
     }
     MoveTabMarker(dt);
-    const OnlineLeaderBoard* client = OnlineLeaderBoard::Instance.get();
-    if (waitsForStartUp_ && !(client && client->startingUp())) Load(tab_);
+    if (waitsForStartUp_ && !StartingUp()) Load(tab_);
 }
 
 void LeaderboardUi::MoveTabMarker(float dt) {
